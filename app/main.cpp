@@ -2,6 +2,7 @@
 // starts the console thread, the module manager, the client bridge and the main window, runs the
 // event loop, and shuts down in order, giving the console thread a few seconds to finish.
 #include "app/consolethreadwaiter.h"
+#include "app/extrapages.h"
 #include "app/logging.h"
 #include "app/mainwindow.h"
 #include "app/metatypes.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* application = new QApplication(argc, argv);
     setUpApplication();
+    ExtraPages::registerFromEnvironment();
     auto* palette = new QPalette(Themes::buildPalette(QStringLiteral("Ocean")));
     QApplication::setPalette(*palette);
 

@@ -16,6 +16,17 @@ VAREN_UNITSIM=$unitsim VAREN_PORT_DIR=$scratch/ports XDG_CONFIG_HOME=$scratch/co
 
 # Start-up to a connected page, and memory after a minute of polling, in the real application.
 packages=$PWD/build/bench-node-packages
-cmake -DNPM=npm -DSOURCE_DIR=tests/e2e -DINSTALL_DIR="$packages" -P tests/e2e/npmci.cmake
+cmake -DNPM=npm -DSOURCE_DIR=tests/e2e -DINSTALL_DIR="$packages" -P cmake/npmci.cmake
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/startup.js
+
+# The page runtime's cost per reply in the real web engine, on the end-to-end test screen.
+cmake --build build -j "$(nproc)" --target varen_e2e_test_pages
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  VAREN_EXTRA_PAGES=$PWD/build/tests/e2e/testpages.rcc \
+  NODE_PATH=$packages/node_modules node bench/e2e/pageruntime.js
+
+# The stack view at the line rate: launch to a filled screen, and the polling pass against the
+# wire time.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/stackview.js

@@ -43,7 +43,7 @@ XML
 
 args=("$@")
 if [ ${#args[@]} -eq 0 ]; then
-  args=(--board qmr --com 1)
+  args=(--board qmr --com 1 --scenario tools/unitsim/scenarios/default-qmr.json)
   seed_default_project
 fi
 build/tools/unitsim/varen-unitsim "${args[@]}" &

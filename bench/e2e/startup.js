@@ -14,8 +14,7 @@
 // simulated line rate (default 115200, as a real unit).
 const path = require('node:path');
 
-const harness = path.join(__dirname, '..', '..', 'tests', 'e2e', 'harness');
-const { Application } = require(path.join(harness, 'application'));
+const { runBenchmark, harness } = require('./benchapp');
 const { sleep } = require(path.join(harness, 'waiting'));
 
 const COM = 1;
@@ -58,18 +57,4 @@ async function measure(app) {
   row('total', { rss: memory.totalRss, pss: memory.totalPss });
 }
 
-async function main() {
-  const app = new Application({ units: [{ board: 'qmr', com: COM, args: ['--baud', baud] }] });
-  const stop = () => app.dispose().finally(() => process.exit(0));
-  process.on('SIGINT', stop);
-  process.on('SIGTERM', stop);
-  try {
-    await measure(app);
-  } catch (error) {
-    console.log(`no figures: ${error.message}`);
-  } finally {
-    await app.dispose();
-  }
-}
-
-main().finally(() => process.exit(0));
+runBenchmark({ units: [{ board: 'qmr', com: COM, args: ['--baud', baud] }] }, measure);

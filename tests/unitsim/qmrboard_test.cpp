@@ -1,17 +1,22 @@
-// The QMR's write locks and the triggers behind its control registers.
+// The QMR's write locks, the triggers behind its control registers, its cards and its fibre link.
 #include "boardscript.h"
 #include "qmrboard.h"
+#include "sfpdecoding.h"
 
 #include <gtest/gtest.h>
 
 #include <iomanip>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
 using namespace unitsim;
 using test::run;
 using test::Step;
+using namespace unitsim::test;
 using Bytes = BoardModel::Bytes;
 
 std::string hex(unsigned value)
@@ -246,6 +251,197 @@ TEST(QmrBoard, BitAlreadySetDoesNotClearAgain)
     loadCounters(board, 0x42);
     ASSERT_TRUE(run(board, "w 43 01 01 07").ok);
     EXPECT_FALSE(countersCleared(board, 0x42));
+}
+
+using Side = QmrBoard::Side;
+using Calibration = SfpTransceiver::Calibration;
+
+// Part number, role byte and revision of a card status page.
+struct CardFit
+{
+    const char* name;
+    Side side;
+    unsigned position;
+    QmrBoard::CardKind kind;
+    std::optional<QmrBoard::Role> role;
+    const char* statusPage;
+    std::uint8_t partNumber;
+    std::uint8_t roleBit;
+};
+
+void PrintTo(const CardFit& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CardPosition : public testing::TestWithParam<CardFit>
+{
+};
+
+TEST_P(CardPosition, ShowsTheCardAndItsRole)
+{
+    const CardFit& fit = GetParam();
+    QmrBoard board(1);
+    board.fitCard(fit.side, fit.position, fit.kind, fit.role);
+    const std::string page = fit.statusPage;
+    EXPECT_EQ(run(board, "v " + page + " 01 01").data, Bytes { fit.partNumber });
+    EXPECT_EQ(run(board, "v " + page + " 09 01").data.at(0) & 0x01, fit.roleBit);
+    EXPECT_NE(run(board, "v " + page + " 05 01").data.at(0), 0) << "a current hardware revision";
+}
+
+INSTANTIATE_TEST_SUITE_P(Qmr, CardPosition,
+    testing::Values(CardFit { "NearDxIsConsole", Side::Near, 1, QmrBoard::CardKind::Dx,
+                        std::nullopt, "46", 0x18, 1 },
+        CardFit {
+            "FarDxIsRemote", Side::Far, 4, QmrBoard::CardKind::Dx, std::nullopt, "69", 0x18, 0 },
+        CardFit {
+            "NearExIsConsole", Side::Near, 2, QmrBoard::CardKind::Ex, std::nullopt, "4C", 0x16, 0 },
+        CardFit {
+            "FarExIsRemote", Side::Far, 2, QmrBoard::CardKind::Ex, std::nullopt, "6C", 0x16, 1 },
+        CardFit {
+            "NearVdxInMs4", Side::Near, 4, QmrBoard::CardKind::Vdx, std::nullopt, "50", 0x17, 0 },
+        CardFit { "NearDxSetAsRemote", Side::Near, 3, QmrBoard::CardKind::Dx,
+            QmrBoard::Role::Remote, "48", 0x18, 0 },
+        CardFit { "FarVdxSetAsConsole", Side::Far, 1, QmrBoard::CardKind::Vdx,
+            QmrBoard::Role::Console, "6A", 0x17, 0 }));
+
+TEST(QmrBoard, EmptyPositionsAnswerPartNumberZero)
+{
+    QmrBoard board(1);
+    board.fitCard(Side::Near, 2, QmrBoard::CardKind::Ex, std::nullopt);
+    for (const char* page : { "46", "47", "48", "49", "4A", "4E", "50", "66", "6A", "6C", "70" })
+        EXPECT_EQ(run(board, std::string("v ") + page + " 01 01").data, Bytes { 0 }) << page;
+    EXPECT_THROW(
+        board.fitCard(Side::Near, 5, QmrBoard::CardKind::Dx, std::nullopt), std::out_of_range);
+    EXPECT_THROW(
+        board.fitCard(Side::Near, 0, QmrBoard::CardKind::Ex, std::nullopt), std::out_of_range);
+}
+
+TEST(QmrBoard, DefaultsAreAHealthyConsoleRemotePair)
+{
+    QmrBoard board(1);
+    EXPECT_EQ(run(board, "v 42 06 01").data, Bytes { 0x30 });
+    EXPECT_EQ(run(board, "v 62 06 01").data, Bytes { 0x30 });
+    EXPECT_EQ(run(board, "v 40 01 01").data, Bytes { 0x00 }) << "near is the console";
+    EXPECT_EQ(run(board, "v 60 01 01").data, Bytes { 0x01 }) << "far is the remote";
+    EXPECT_EQ(run(board, "v 40 0E 02").data, (Bytes { 0x0F, 0x0F })) << "LS positions for DX";
+    const SfpPages nearSfp = readSfp(board, 0x38);
+    const SfpPages farSfp = readSfp(board, 0x58);
+    ASSERT_EQ(nearSfp.a2.size(), 256u);
+    ASSERT_EQ(farSfp.a2.size(), 256u);
+    EXPECT_TRUE(internallyCalibrated(nearSfp));
+    EXPECT_NEAR(txDbm(nearSfp), -5.0, 0.01);
+    EXPECT_NEAR(rxDbm(nearSfp), -8.7, 0.01);
+    EXPECT_NEAR(txDbm(farSfp), -4.8, 0.01);
+    EXPECT_NEAR(rxDbm(farSfp), -8.3, 0.01);
+    EXPECT_NE(text(nearSfp, 68, 16), text(farSfp, 68, 16)) << "each has its own serial number";
+}
+
+struct LinkCase
+{
+    QmrBoard::LinkState state;
+    std::uint8_t value; // FPGA0 0x06 from the default 0x30
+};
+
+TEST(QmrBoard, LinkStatesSetTheLinkBitsOnly)
+{
+    for (const LinkCase& c : { LinkCase { QmrBoard::LinkState::Fault, 0x00 },
+             LinkCase { QmrBoard::LinkState::NoLight, 0x08 },
+             LinkCase { QmrBoard::LinkState::Up, 0x30 } }) {
+        QmrBoard board(1);
+        board.setOpticalLink(Side::Far, c.state);
+        EXPECT_EQ(board.registerValue(0x62, 0x06), c.value);
+        EXPECT_EQ(board.registerValue(0x42, 0x06), 0x30) << "the near side keeps its link";
+        board.load(0x42, 0x06, { 0x01 }); // no video, link bits clear
+        board.setOpticalLink(Side::Near, c.state);
+        EXPECT_EQ(board.registerValue(0x42, 0x06), c.value | 0x01) << "other bits are kept";
+    }
+}
+
+// Both directions of the fibre, read as a host reads them after each tick.
+struct LinkReading
+{
+    double nearTx, nearRx, farTx, farRx;
+};
+
+LinkReading readLink(BoardModel& board)
+{
+    const SfpPages nearSfp = readSfp(board, 0x38);
+    const SfpPages farSfp = readSfp(board, 0x58);
+    return { txDbm(nearSfp), rxDbm(nearSfp), txDbm(farSfp), rxDbm(farSfp) };
+}
+
+class FibreLink : public testing::TestWithParam<Calibration>
+{
+};
+
+TEST_P(FibreLink, LossHoldsStillWhilePowersWander)
+{
+    QmrBoard board(7);
+    board.fitTransceiver(Side::Near, { GetParam(), -4.0, true });
+    board.fitTransceiver(Side::Far, { GetParam(), -6.0, true });
+    board.setFibreLoss(Side::Far, 3.0);
+    board.setFibreLoss(Side::Near, 4.5);
+    std::set<double> nearTxSeen;
+    for (int tick = 0; tick < 200; ++tick) {
+        board.tick();
+        const LinkReading r = readLink(board);
+        EXPECT_NEAR(r.nearTx, -4.0, 0.05);
+        EXPECT_NEAR(r.farTx, -6.0, 0.05);
+        EXPECT_NEAR(r.nearTx - r.farRx, 3.0, 0.01) << "near to far";
+        EXPECT_NEAR(r.farTx - r.nearRx, 4.5, 0.01) << "far to near";
+        nearTxSeen.insert(r.nearTx);
+    }
+    EXPECT_GT(nearTxSeen.size(), 3u) << "the powers wander";
+}
+
+TEST_P(FibreLink, HealthStaysWithinTheWarningLimits)
+{
+    QmrBoard board(11);
+    board.fitTransceiver(Side::Near, { GetParam(), -5.0, true });
+    for (int tick = 0; tick < 200; ++tick) {
+        board.tick();
+        const SfpPages sfp = readSfp(board, 0x38);
+        const auto within = [](double value, double lowWarning, double highWarning) {
+            return value > lowWarning && value < highWarning;
+        };
+        EXPECT_TRUE(within(temperatureC(sfp), temperatureC(sfp, 6), temperatureC(sfp, 4)));
+        EXPECT_TRUE(within(supplyV(sfp), supplyV(sfp, 14), supplyV(sfp, 12)));
+        EXPECT_TRUE(within(biasMa(sfp), biasMa(sfp, 22), biasMa(sfp, 20)));
+        EXPECT_TRUE(within(txDbm(sfp), dBm(txMilliwatts(sfp, unsigned16(sfp.a2, 30))),
+            dBm(txMilliwatts(sfp, unsigned16(sfp.a2, 28)))));
+        EXPECT_TRUE(within(rxDbm(sfp), dBm(rxMilliwatts(sfp, unsigned16(sfp.a2, 38))),
+            dBm(rxMilliwatts(sfp, unsigned16(sfp.a2, 36)))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calibrations, FibreLink,
+    testing::Values(Calibration::Internal, Calibration::External),
+    [](const testing::TestParamInfo<Calibration>& info) {
+        return info.param == Calibration::Internal ? "Internal" : "External";
+    });
+
+TEST(QmrBoard, ReceiverFollowsTheOtherTransmitter)
+{
+    QmrBoard board(1);
+    const double farRxBefore = readLink(board).farRx;
+    board.fitTransceiver(Side::Near, { Calibration::Internal, -2.0, true });
+    EXPECT_NEAR(readLink(board).farRx, farRxBefore + 3.0, 0.01);
+}
+
+TEST(QmrBoard, DarkReceiversReadZeroPower)
+{
+    QmrBoard board(1);
+    board.fitTransceiver(Side::Far, { Calibration::External, -4.8, false });
+    board.tick();
+    EXPECT_EQ(unsigned16(readSfp(board, 0x58).a2, 104), 0u) << "far receives nothing";
+    EXPECT_GT(unsigned16(readSfp(board, 0x38).a2, 104), 0u) << "near still receives";
+
+    board.removeTransceiver(Side::Far);
+    board.tick();
+    EXPECT_FALSE(run(board, "v 58 00 0100").ok);
+    EXPECT_FALSE(run(board, "v 59 00 0100").ok);
+    EXPECT_EQ(unsigned16(readSfp(board, 0x38).a2, 104), 0u) << "nothing sends to the near side";
 }
 
 } // namespace

@@ -1,16 +1,20 @@
 // Scenario files: the format, its mistakes, and the scenarios shipped with the simulator.
 #include "boardscript.h"
 #include "scenario.h"
+#include "sfpdecoding.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <sstream>
 
 namespace {
 
 using namespace unitsim;
-using test::run;
+using namespace unitsim::test;
 using Bytes = BoardModel::Bytes;
 
 Scenario parse(const std::string& json)
@@ -99,7 +103,7 @@ TEST_P(ScenarioMistake, IsReportedWithItsPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Format, ScenarioMistake,
-    testing::Values(Mistake { "{", "line" }, Mistake { R"({"cards": []})", "unknown key 'cards'" },
+    testing::Values(Mistake { "{", "line" }, Mistake { R"({"slots": []})", "unknown key 'slots'" },
         Mistake { R"({"board": "qmx"})", "board: 'qmx'" },
         Mistake { R"({"pages": {"gone": []}})", "pages: unknown key 'gone'" },
         Mistake { R"({"pages": {"absent": "0x60"}})", "pages.absent: must be a list" },
@@ -135,6 +139,79 @@ INSTANTIATE_TEST_SUITE_P(Format, ScenarioMistake,
         Mistake { R"({"faults": {"disconnectAfter": 0}})", "must be at least 1" },
         Mistake { R"({"faults": {"replyDelayMs": "-5"}})", "faults.replyDelayMs" },
         Mistake { R"({"faults": {"stall": true}})", "faults: unknown key 'stall'" }));
+
+INSTANTIATE_TEST_SUITE_P(QmrSections, ScenarioMistake,
+    testing::Values(Mistake { R"({"cards": {"middle": {}}})", "cards: unknown key 'middle'" },
+        Mistake { R"({"cards": {"near": "EX"}})", "cards.near: must be an object" },
+        Mistake { R"({"cards": {"near": {"MS5": "EX"}}})", "'MS5' is not a position" },
+        Mistake { R"({"cards": {"near": {"HS1": "EX"}}})", "'HS1' is not a position" },
+        Mistake { R"({"cards": {"near": {"MS1": "AX"}}})", "cards.near.MS1: 'AX' is not EX" },
+        Mistake { R"({"cards": {"near": {"LS1": "EX"}}})", "a EX card does not fit LS1" },
+        Mistake { R"({"cards": {"far": {"MS1": "DX"}}})", "a DX card does not fit MS1" },
+        Mistake { R"({"cards": {"far": {"LS1": {"role": "remote"}}}})", "\"kind\" is missing" },
+        Mistake { R"({"cards": {"far": {"LS1": {"kind": "DX", "role": "far"}}}})",
+            "role 'far' is not console or remote" },
+        Mistake {
+            R"({"cards": {"far": {"LS1": {"kind": "DX", "slot": 1}}}})", "unknown key 'slot'" },
+        Mistake {
+            R"({"sfp": {"near": {"txDbm": -5, "power": 1}}})", "sfp.near: unknown key 'power'" },
+        Mistake { R"({"sfp": {"near": {"calibration": "factory"}}})",
+            "calibration 'factory' is not internal or external" },
+        Mistake { R"({"sfp": {"near": {"txDbm": "loud"}}})", "sfp.near.txDbm: 'loud'" },
+        Mistake { R"({"sfp": {"near": {"rxDbm": "-8.5dB"}}})", "sfp.near.rxDbm" },
+        Mistake { R"({"sfp": {"near": {"txDbm": 20}}})", "not a power from -40 to 10 dBm" },
+        Mistake { R"({"sfp": {"near": {"present": false, "txDbm": -5}}})",
+            "an absent transceiver takes no other setting" },
+        Mistake { R"({"sfp": {"near": {"present": "no"}}})", "must be true or false" },
+        Mistake { R"({"sfp": {"far": {"receiving": false, "rxDbm": -9}}})", "contradict" },
+        Mistake { R"({"sfp": {"near": {}, "near": {}}})", "'near' is given twice" },
+        Mistake {
+            R"({"link": {"near": "down"}})", "link.near: 'down' is not up, fault or noLight" },
+        Mistake { R"({"board": "qms2", "link": {"near": "up"}})", "apply only to a qmr board" }));
+
+TEST(Scenario, QmrSectionsNeedAQmrBoard)
+{
+    const Scenario scenario = parse(R"({"cards": {"near": {"MS1": "EX"}}})");
+    EXPECT_THROW(scenario.applyTo(*makeBoard(BoardKind::Qms2, 1)), Scenario::Error);
+}
+
+TEST(Scenario, ReceivedPowerNeedsASender)
+{
+    const Scenario scenario
+        = parse(R"({"sfp": {"far": {"present": false}, "near": {"rxDbm": -9}}})");
+    EXPECT_THROW(scenario.applyTo(*makeBoard(BoardKind::Qmr, 1)), Scenario::Error);
+}
+
+TEST(Scenario, RegistersOverrideTheSections)
+{
+    const Scenario scenario = parse(R"({
+        "cards": {"near": {"LS2": {"kind": "DX", "role": "remote"}}},
+        "link": {"near": "fault", "far": "noLight"},
+        "registers": [{"page": "0x47", "register": "0x01", "bytes": "17"}]
+    })");
+    const auto board = makeBoard(BoardKind::Qmr, 1);
+    scenario.applyTo(*board);
+    EXPECT_EQ(run(*board, "v 47 01 01").data, Bytes { 0x17 });
+    EXPECT_EQ(run(*board, "v 47 09 01").data, Bytes { 0x00 }) << "a DX set up as remote";
+    EXPECT_EQ(run(*board, "v 42 06 01").data, Bytes { 0x00 });
+    EXPECT_EQ(run(*board, "v 62 06 01").data, Bytes { 0x08 });
+}
+
+TEST(Scenario, TransceiverEntryChangesOnlyWhatItNames)
+{
+    const Scenario scenario = parse(R"({"sfp": {"near": {"calibration": "external"},
+        "far": {"txDbm": -3.0, "rxDbm": -7.25}}})");
+    const auto board = makeBoard(BoardKind::Qmr, 1);
+    scenario.applyTo(*board);
+    const SfpPages nearSfp = readSfp(*board, 0x38);
+    const SfpPages farSfp = readSfp(*board, 0x58);
+    EXPECT_FALSE(internallyCalibrated(nearSfp));
+    EXPECT_TRUE(internallyCalibrated(farSfp));
+    EXPECT_NEAR(txDbm(nearSfp), -5.0, 0.01) << "the default transmitter";
+    EXPECT_NEAR(txDbm(farSfp), -3.0, 0.01);
+    EXPECT_NEAR(rxDbm(farSfp), -7.25, 0.01);
+    EXPECT_NEAR(rxDbm(nearSfp), -3.0 - 3.9, 0.01) << "the default fibre loss, from the new sender";
+}
 
 TEST(Scenario, MissingFileIsReported)
 {
@@ -178,9 +255,9 @@ TEST(ShippedScenario, DefaultQmrIdentifiesBothMotherboards)
     EXPECT_TRUE(run(*board, "v 60 00 0100").ok);
 }
 
-TEST(ShippedScenario, FarStackEmptyLeavesOnlyTheNearStack)
+TEST(ShippedScenario, NoFarUnitLeavesOnlyTheNearStack)
 {
-    const auto board = boardFrom("far-stack-empty.json");
+    const auto board = boardFrom("qmr-no-far-unit.json");
     for (unsigned page = 0x58; page <= 0x71; ++page) {
         char command[16];
         std::snprintf(command, sizeof command, "v %02X 00 0100", page);
@@ -199,6 +276,171 @@ TEST(ShippedScenario, OldFirmwareTakesSettingsWithoutUnlock)
     EXPECT_TRUE(run(*board, "w 40 01 05 01").ok);
     EXPECT_TRUE(run(*board, "w 60 01 05 01").ok);
     EXPECT_FALSE(run(*board, "w 4B 01 01 02").ok) << "the cards still lock";
+}
+
+// What the stack view and the page header make of a QMR scenario's registers.
+constexpr double kNoAnswer = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDark = -std::numeric_limits<double>::infinity();
+
+struct QmrPicture
+{
+    const char* file;
+    // Near MS1-MS4, near LS1-LS4, far MS1-MS4, far LS1-LS4: 0 none, 1 EX, 2 VDX, 3 DX; "-" for
+    // a card page that does not answer.
+    const char* stack;
+    std::set<std::string> warnings; // element ids of the stack view's warnings
+    int nearLink; // FPGA0 0x06, -1 when the page does not answer
+    int farLink;
+    double nearTx, nearRx, farTx, farRx; // dBm
+    bool external; // both transceivers externally calibrated
+    bool answersZ;
+};
+
+void PrintTo(const QmrPicture& p, std::ostream* os)
+{
+    *os << p.file;
+}
+
+std::optional<std::uint8_t> byteAt(BoardModel& board, unsigned page, unsigned reg)
+{
+    char command[16];
+    std::snprintf(command, sizeof command, "v %02X %02X 01", page, reg);
+    const BoardModel::Reply reply = run(board, command);
+    if (!reply.ok)
+        return std::nullopt;
+    return reply.data.at(0);
+}
+
+unsigned cardPage(bool far, bool lowSpeed, unsigned position)
+{
+    return (far ? 0x20 : 0) + (lowSpeed ? 0x46 + position - 1 : 0x4A + 2 * (position - 1));
+}
+
+char cardCharacter(BoardModel& board, bool far, bool lowSpeed, unsigned position)
+{
+    const auto part = byteAt(board, cardPage(far, lowSpeed, position), 0x01);
+    if (!part)
+        return '-';
+    if (lowSpeed)
+        return *part == 0x18 ? '3' : '0';
+    return *part == 0x16 ? '1' : *part == 0x17 ? '2' : '0';
+}
+
+std::string stackOf(BoardModel& board)
+{
+    std::string stack;
+    for (bool far : { false, true })
+        for (bool lowSpeed : { false, true })
+            for (unsigned position = 1; position <= 4; ++position)
+                stack += cardCharacter(board, far, lowSpeed, position);
+    return stack;
+}
+
+// Cards set up for the wrong end, DX positions set up for AX, and positions that differ.
+std::set<std::string> warningsOf(BoardModel& board, const std::string& stack)
+{
+    std::set<std::string> warnings;
+    for (bool far : { false, true }) {
+        const std::string side = far ? "remote" : "local";
+        const auto motherboard = byteAt(board, far ? 0x60 : 0x40, 0x01);
+        if (motherboard && bool(*motherboard & 0x01) != far)
+            warnings.insert(side + "QMRCFGmsg");
+        const auto lsTypes = byteAt(board, 0x40, far ? 0x0F : 0x0E);
+        for (bool lowSpeed : { false, true }) {
+            for (unsigned n = 1; n <= 4; ++n) {
+                const char card = stack[(far ? 8 : 0) + (lowSpeed ? 4 : 0) + n - 1];
+                if (card == '0' || card == '-')
+                    continue;
+                const std::string position = (lowSpeed ? "LS" : "MS") + std::to_string(n);
+                const bool setBit = *byteAt(board, cardPage(far, lowSpeed, n), 0x09) & 0x01;
+                const bool remote = card == '3' ? !setBit : setBit;
+                if (remote != far)
+                    warnings.insert(side + position + "CFGmsg");
+                if (card == '3' && !(*lsTypes & (1u << (n - 1))))
+                    warnings.insert(side + position + "AXmsg");
+            }
+        }
+    }
+    for (unsigned i = 0; i < 8; ++i) {
+        if (stack[i] != stack[i + 8] && stack[i + 8] != '-')
+            warnings.insert((i < 4 ? "MS" : "LS") + std::to_string(i % 4 + 1) + "msg");
+    }
+    return warnings;
+}
+
+void expectPower(double actual, double expected, const char* what)
+{
+    if (std::isinf(expected))
+        EXPECT_EQ(actual, expected) << what;
+    else
+        EXPECT_NEAR(actual, expected, 0.01) << what;
+}
+
+class ShippedQmrScenario : public testing::TestWithParam<QmrPicture>
+{
+};
+
+TEST_P(ShippedQmrScenario, ShowsWhatItsDescriptionPromises)
+{
+    const QmrPicture& expected = GetParam();
+    const auto board = boardFrom(expected.file);
+    const std::string stack = stackOf(*board);
+    EXPECT_EQ(stack, expected.stack);
+    EXPECT_EQ(warningsOf(*board, stack), expected.warnings);
+    const auto linkByte = [&board](unsigned page) {
+        const auto value = byteAt(*board, page, 0x06);
+        return value ? int(*value) : -1;
+    };
+    EXPECT_EQ(linkByte(0x42), expected.nearLink);
+    EXPECT_EQ(linkByte(0x62), expected.farLink);
+    EXPECT_EQ(run(*board, "z").ok, expected.answersZ);
+
+    const SfpPages nearSfp = readSfp(*board, 0x38);
+    const SfpPages farSfp = readSfp(*board, 0x58);
+    ASSERT_FALSE(nearSfp.a2.empty());
+    EXPECT_EQ(internallyCalibrated(nearSfp), !expected.external);
+    expectPower(txDbm(nearSfp), expected.nearTx, "near Tx");
+    expectPower(rxDbm(nearSfp), expected.nearRx, "near Rx");
+    if (std::isnan(expected.farTx)) {
+        EXPECT_TRUE(farSfp.a0.empty() && farSfp.a2.empty()) << "the far transceiver answers";
+        return;
+    }
+    EXPECT_EQ(internallyCalibrated(farSfp), !expected.external);
+    expectPower(txDbm(farSfp), expected.farTx, "far Tx");
+    expectPower(rxDbm(farSfp), expected.farRx, "far Rx");
+    for (const double loss : { txDbm(nearSfp) - rxDbm(farSfp), txDbm(farSfp) - rxDbm(nearSfp) })
+        EXPECT_GT(loss, 0) << "light is lost on the fibre, never gained";
+}
+
+const std::set<std::string> kNoWarning;
+constexpr const char* kMatched = "0100300001003000";
+
+INSTANTIATE_TEST_SUITE_P(Files, ShippedQmrScenario,
+    testing::Values(QmrPicture { "default-qmr.json", kMatched, kNoWarning, 0x30, 0x30, -5.0, -8.7,
+                        -4.8, -8.3, false, false },
+        QmrPicture { "qmr-matched-stacks.json", kMatched, kNoWarning, 0x30, 0x30, -5.0, -8.7, -4.8,
+            -8.3, false, false },
+        QmrPicture { "qmr-far-stack-empty.json", "0100300000000000", { "MS2msg", "LS1msg" }, 0x30,
+            0x30, -5.0, -8.7, -4.8, -8.3, false, false },
+        QmrPicture { "qmr-no-far-unit.json", "00000000--------", kNoWarning, 0x08, -1, -5.0, kDark,
+            kNoAnswer, kNoAnswer, false, false },
+        QmrPicture { "qmr-dx-as-ax.json", "0100303001003030", { "localLS3AXmsg" }, 0x30, 0x30, -5.0,
+            -8.7, -4.8, -8.3, false, false },
+        QmrPicture { "qmr-near-as-remote.json", kMatched, { "localQMRCFGmsg" }, 0x30, 0x30, -5.0,
+            -8.7, -4.8, -8.3, false, false },
+        QmrPicture { "qmr-far-receives-nothing.json", kMatched, kNoWarning, 0x30, 0x08, -5.0, -8.7,
+            -4.8, kDark, false, false },
+        QmrPicture { "qmr-link-fault.json", kMatched, kNoWarning, 0x00, 0x30, -5.0, -8.7, -4.8,
+            -8.3, false, false },
+        QmrPicture { "qmr-answers-z.json", kMatched, kNoWarning, 0x30, 0x30, -5.0, -8.7, -4.8, -8.3,
+            false, true },
+        QmrPicture { "qmr-external-calibration.json", kMatched, kNoWarning, 0x30, 0x30, -4.6, -8.9,
+            -5.3, -8.1, true, false }));
+
+TEST(ShippedScenario, AnswersZRepliesAsAnXfpDoes)
+{
+    const auto board = boardFrom("qmr-answers-z.json");
+    EXPECT_EQ(run(*board, "z").data, Bytes { 0x01 });
 }
 
 TEST(ShippedScenario, DualChannelQms2HasItsSecondTransceiver)

@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, SimulatorConversation,
         Conversation {
             "Xfp", { "--board", "xfp", "--baud", "0" }, { { "z", answer("z", true, "01 ") } } },
         Conversation { "ScenarioFile",
-            { "--scenario", VAREN_UNITSIM_SCENARIO_DIR "/far-stack-empty.json" },
+            { "--scenario", VAREN_UNITSIM_SCENARIO_DIR "/qmr-no-far-unit.json" },
             { { "v 60 00 0100", answer("v 60 00 0100", false, "") },
-                { "v 42 06 01", answer("v 42 06 01", true, "28 ") } } },
+                { "v 42 06 01", answer("v 42 06 01", true, "08 ") } } },
         Conversation { "Split", { "--board", "qmr", "--split" },
             { { "v 42 02 01", answer("v 42 02 01", true, "C2 ") },
                 { "bad", answer("bad", false, "") } } },
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, SimulatorRefuses,
     testing::Values(BadStart { "UnknownBoard", { "--board", "qmx" } }, BadStart { "NoBoard", {} },
         BadStart { "BoardDiffersFromScenario",
             { "--board", "k68", "--scenario",
-                VAREN_UNITSIM_SCENARIO_DIR "/far-stack-empty.json" } },
+                VAREN_UNITSIM_SCENARIO_DIR "/qmr-no-far-unit.json" } },
         BadStart { "MissingScenario", { "--board", "qmr", "--scenario", "/nonexistent.json" } }));
 
 } // namespace

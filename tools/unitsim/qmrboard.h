@@ -4,6 +4,13 @@
 // one with zeros (part number 0). The board answers none of "i", "t", "z" or "u" (COMMAND FAILED,
 // no data): the stack view takes data on "z" as the sign of an XFP board.
 //
+// Out of the box both motherboards are healthy and linked (FPGA0 0x06 = 0x30), the near one set
+// up as the console end and the far one as the remote end (settings memory 0x01 bit 0), every
+// low-speed position set up for DX cards (0x40:0x0E near, 0x0F far), no expansion cards, and an
+// internally calibrated SFP on each side. The transceivers are coupled through the fibre: each
+// side's received power follows the other side's transmitted power, so that the loss in each
+// direction (Tx near minus Rx far, and the reverse) stays steady while the powers wander.
+//
 // Write locks. A settings register accepts console writes only while its lock register holds
 // kWriteUnlockValue; any other value locks it again.
 // - Motherboard (lock 0x43:0x06, far 0x63:0x06): all of the settings memory EEPROM6 (0x40) and
@@ -25,7 +32,9 @@
 //
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
+#include "sfptransceiver.h"
 
+#include <array>
 #include <optional>
 
 namespace unitsim {
@@ -36,9 +45,38 @@ public:
     // Opens a write lock, on the motherboards and the cards alike.
     static constexpr std::uint8_t kWriteUnlockValue = 0x3C;
 
+    enum class Side { Near, Far };
+    // EX and VDX cards sit in the medium-speed slot, DX cards in the low-speed slot.
+    enum class CardKind { Ex, Vdx, Dx };
+    enum class Role { Console, Remote };
+    // What the side's motherboard reports in FPGA0 register 0x06 about the fibre it receives on:
+    // linked; light but no link (Fault); or no light at all (NoLight).
+    enum class LinkState { Up, Fault, NoLight };
+
+    struct TransceiverSetup
+    {
+        SfpTransceiver::Calibration calibration = SfpTransceiver::Calibration::Internal;
+        double txDbm = -5.0;
+        // False: the receiver sees no light and reports zero power.
+        bool receiving = true;
+    };
+
     explicit QmrBoard(std::uint32_t seed);
 
     void tick() override;
+
+    // Set-up by scenarios, like BoardModel::load.
+    // Puts a card into position 1-4 of its slot; without a role the card takes its side's
+    // (console near, remote far). Throws std::out_of_range for another position.
+    void fitCard(Side side, unsigned position, CardKind kind, std::optional<Role> role);
+    void setOpticalLink(Side side, LinkState state);
+    // The transceiver's set-up; nothing when the side has none.
+    std::optional<TransceiverSetup> transceiver(Side side) const;
+    void fitTransceiver(Side side, const TransceiverSetup& setup);
+    // Its pages stop answering, and the other side receives nothing.
+    void removeTransceiver(Side side);
+    // The loss of the fibre into `receivingSide`: it receives the other side's power less this.
+    void setFibreLoss(Side receivingSide, double dB);
 
 protected:
     bool isWritable(unsigned page, unsigned reg) const override;
@@ -52,12 +90,34 @@ private:
         unsigned reg;
     };
 
+    // How far the measured values have wandered from their set-up.
+    struct Wander
+    {
+        double txDb = 0;
+        double temperatureC = 0;
+        double supplyV = 0;
+        double biasMa = 0;
+    };
+    struct Optics
+    {
+        std::optional<SfpTransceiver> sfp;
+        TransceiverSetup setup;
+        double lossIntoDb = 0;
+        Wander wander;
+    };
+
     void loadDefaults(unsigned side);
+    void wander(Side side);
+    SfpTransceiver::Readings readings(Side side) const;
+    double receivedMilliwatts(Side side) const;
+    void refreshReadings(Side side);
     std::optional<LockRegister> lockGuarding(unsigned page, unsigned reg) const;
     std::optional<LockRegister> motherboardLock(unsigned side, unsigned page, unsigned reg) const;
     void copyFarSettingsWindow();
     void clearErrorCounters(unsigned statusPage);
     void driftJunctionTemperature(unsigned side);
+
+    std::array<Optics, 2> optics;
 };
 
 } // namespace unitsim

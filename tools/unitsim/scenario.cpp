@@ -11,6 +11,13 @@ namespace unitsim {
 
 using boost::property_tree::ptree;
 
+namespace {
+
+constexpr double kLowestDbm = -40;
+constexpr double kHighestDbm = 10;
+
+} // namespace
+
 // Reads the JSON tree into a scenario, naming the place of every mistake.
 class Scenario::Reader
 {
@@ -23,12 +30,23 @@ public:
     Scenario read(const ptree& root) const
     {
         Scenario scenario;
-        allowOnly(root, "", { "board", "description", "pages", "registers", "replies", "faults" });
+        scenario.origin = origin;
+        allowOnly(root, "",
+            { "board", "description", "pages", "cards", "sfp", "link", "registers", "replies",
+                "faults" });
         if (const auto name = root.get_optional<std::string>("board"))
             scenario.boardKind = boardKind(*name);
         scenario.text = root.get<std::string>("description", "");
         if (const auto pages = root.get_child_optional("pages"))
             readPages(*pages, scenario);
+        if (const auto cards = root.get_child_optional("cards"))
+            scenario.cards = readCards(*cards);
+        if (const auto sfp = root.get_child_optional("sfp"))
+            scenario.transceivers = readTransceivers(*sfp);
+        if (const auto link = root.get_child_optional("link"))
+            scenario.links = readLinks(*link);
+        if (scenario.setsUpQmr() && scenario.boardKind && *scenario.boardKind != BoardKind::Qmr)
+            fail("", "cards, sfp and link apply only to a qmr board");
         if (const auto registers = root.get_child_optional("registers"))
             scenario.registers = readRegisters(*registers);
         if (const auto replies = root.get_child_optional("replies"))
@@ -52,6 +70,32 @@ private:
             if (std::none_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }))
                 fail(where, "unknown key '" + key + "'");
         }
+    }
+
+    // A JSON object: a node with named children, or {}.
+    const ptree& object(const ptree& node, const std::string& where) const
+    {
+        if (node.empty() && !node.data().empty())
+            fail(where, "must be an object");
+        for (const auto& entry : node) {
+            if (entry.first.empty())
+                fail(where, "must be an object");
+        }
+        return node;
+    }
+
+    // The "near" and "far" entries of a per-side section, in the file's order.
+    template <typename ReadSide>
+    void forEachSide(const ptree& node, const std::string& where, ReadSide readSide) const
+    {
+        allowOnly(object(node, where), where, { "near", "far" });
+        for (const auto& [key, child] : node) {
+            if (node.count(key) > 1)
+                fail(where, "'" + key + "' is given twice");
+        }
+        for (const auto& [key, child] : node)
+            readSide(key == "near" ? QmrBoard::Side::Near : QmrBoard::Side::Far, child,
+                where + "." + key);
     }
 
     const ptree& list(const ptree& node, const std::string& where) const
@@ -117,6 +161,138 @@ private:
             scenario.absentPages = pageRanges(*absent, "pages.absent");
         if (const auto present = node.get_child_optional("present"))
             scenario.presentPages = pageRanges(*present, "pages.present");
+    }
+
+    std::vector<CardFit> readCards(const ptree& node) const
+    {
+        std::vector<CardFit> fits;
+        forEachSide(node, "cards", [&](QmrBoard::Side side, const ptree& positions, auto where) {
+            for (const auto& [key, card] : object(positions, where))
+                fits.push_back(cardFit(side, key, card, where + "." + key));
+        });
+        return fits;
+    }
+
+    // "MS1" to "MS4" or "LS1" to "LS4", and a card that fits that slot.
+    CardFit cardFit(QmrBoard::Side side, const std::string& position, const ptree& node,
+        const std::string& where) const
+    {
+        const bool mediumSpeed = position.rfind("MS", 0) == 0;
+        const bool lowSpeed = position.rfind("LS", 0) == 0;
+        if (position.size() != 3 || (!mediumSpeed && !lowSpeed) || position[2] < '1'
+            || position[2] > '4')
+            fail(where, "'" + position + "' is not a position MS1-MS4 or LS1-LS4");
+        CardFit fit { side, unsigned(position[2] - '0'), QmrBoard::CardKind::Dx, std::nullopt };
+        std::string kind = node.data();
+        if (!node.empty()) {
+            allowOnly(node, where, { "kind", "role" });
+            kind = required(node, "kind", where);
+            if (const auto name = node.get_optional<std::string>("role"))
+                fit.role = role(*name, where);
+        }
+        fit.kind = cardKind(kind, where);
+        if (mediumSpeed == (fit.kind == QmrBoard::CardKind::Dx))
+            fail(where, "a " + kind + " card does not fit " + position);
+        return fit;
+    }
+
+    QmrBoard::CardKind cardKind(const std::string& name, const std::string& where) const
+    {
+        if (name == "EX")
+            return QmrBoard::CardKind::Ex;
+        if (name == "VDX")
+            return QmrBoard::CardKind::Vdx;
+        if (name == "DX")
+            return QmrBoard::CardKind::Dx;
+        fail(where, "'" + name + "' is not EX, VDX or DX");
+    }
+
+    QmrBoard::Role role(const std::string& name, const std::string& where) const
+    {
+        if (name == "console")
+            return QmrBoard::Role::Console;
+        if (name == "remote")
+            return QmrBoard::Role::Remote;
+        fail(where, "role '" + name + "' is not console or remote");
+    }
+
+    std::vector<TransceiverChange> readTransceivers(const ptree& node) const
+    {
+        std::vector<TransceiverChange> changes;
+        forEachSide(node, "sfp", [&](QmrBoard::Side side, const ptree& entry, auto where) {
+            changes.push_back(transceiverChange(side, entry, where));
+        });
+        return changes;
+    }
+
+    TransceiverChange transceiverChange(
+        QmrBoard::Side side, const ptree& node, const std::string& where) const
+    {
+        allowOnly(object(node, where), where,
+            { "present", "calibration", "txDbm", "rxDbm", "receiving" });
+        TransceiverChange change;
+        change.side = side;
+        change.present = boolean(node, "present", true, where);
+        if (!change.present && node.size() > 1)
+            fail(where, "an absent transceiver takes no other setting");
+        if (const auto calibration = node.get_optional<std::string>("calibration"))
+            change.calibration = calibrationNamed(*calibration, where);
+        change.txDbm = power(node, "txDbm", where);
+        change.rxDbm = power(node, "rxDbm", where);
+        if (node.count("receiving"))
+            change.receiving = boolean(node, "receiving", true, where);
+        if (change.rxDbm && change.receiving == false)
+            fail(where, "\"rxDbm\" and \"receiving\": false contradict each other");
+        return change;
+    }
+
+    SfpTransceiver::Calibration calibrationNamed(
+        const std::string& name, const std::string& where) const
+    {
+        if (name == "internal")
+            return SfpTransceiver::Calibration::Internal;
+        if (name == "external")
+            return SfpTransceiver::Calibration::External;
+        fail(where, "calibration '" + name + "' is not internal or external");
+    }
+
+    // Decimal dBm within what a transceiver can send or receive.
+    std::optional<double> power(const ptree& node, const char* key, const std::string& where) const
+    {
+        const auto text = node.get_optional<std::string>(key);
+        if (!text)
+            return std::nullopt;
+        const std::string place = where + "." + key;
+        std::size_t used = 0;
+        double value = 0;
+        try {
+            value = std::stod(*text, &used);
+        } catch (const std::logic_error&) {
+            fail(place, "'" + *text + "' is not a number");
+        }
+        if (used != text->size() || !(value >= kLowestDbm && value <= kHighestDbm))
+            fail(place, "'" + *text + "' is not a power from -40 to 10 dBm");
+        return value;
+    }
+
+    std::vector<LinkChange> readLinks(const ptree& node) const
+    {
+        std::vector<LinkChange> changes;
+        forEachSide(node, "link", [&](QmrBoard::Side side, const ptree& entry, auto where) {
+            changes.push_back({ side, linkState(entry.data(), where) });
+        });
+        return changes;
+    }
+
+    QmrBoard::LinkState linkState(const std::string& name, const std::string& where) const
+    {
+        if (name == "up")
+            return QmrBoard::LinkState::Up;
+        if (name == "fault")
+            return QmrBoard::LinkState::Fault;
+        if (name == "noLight")
+            return QmrBoard::LinkState::NoLight;
+        fail(where, "'" + name + "' is not up, fault or noLight");
     }
 
     // Two hexadecimal digits per byte, separated by blanks or commas.
@@ -192,10 +368,10 @@ private:
         allowOnly(node, "faults",
             { "silent", "garbage", "split", "noPrompt", "disconnectAfter", "replyDelayMs" });
         FaultOptions faults;
-        faults.silent = flag(node, "silent");
-        faults.garbage = flag(node, "garbage");
-        faults.split = flag(node, "split");
-        faults.noPrompt = flag(node, "noPrompt");
+        faults.silent = boolean(node, "silent", false, "faults");
+        faults.garbage = boolean(node, "garbage", false, "faults");
+        faults.split = boolean(node, "split", false, "faults");
+        faults.noPrompt = boolean(node, "noPrompt", false, "faults");
         if (const auto count = node.get_optional<std::string>("disconnectAfter")) {
             faults.disconnectAfter = number(*count, "faults.disconnectAfter", 1u << 30);
             if (*faults.disconnectAfter == 0)
@@ -207,11 +383,11 @@ private:
         return faults;
     }
 
-    bool flag(const ptree& node, const char* key) const
+    bool boolean(const ptree& node, const char* key, bool absent, const std::string& where) const
     {
-        const std::string value = node.get<std::string>(key, "false");
+        const std::string value = node.get<std::string>(key, absent ? "true" : "false");
         if (value != "true" && value != "false")
-            fail(std::string("faults.") + key, "must be true or false");
+            fail(where + "." + key, "must be true or false");
         return value == "true";
     }
 
@@ -247,6 +423,12 @@ void Scenario::applyTo(BoardModel& board) const
     };
     setPages(absentPages, false);
     setPages(presentPages, true);
+    if (setsUpQmr()) {
+        auto* qmr = dynamic_cast<QmrBoard*>(&board);
+        if (!qmr)
+            throw Error(origin + ": cards, sfp and link apply only to a qmr board");
+        applyToQmr(*qmr);
+    }
     for (const RegisterOverride& r : registers)
         board.load(r.page, r.reg, r.bytes);
     for (const ReplyOverride& reply : replies) {
@@ -255,6 +437,51 @@ void Scenario::applyTo(BoardModel& board) const
         else
             board.removeInfoReply(reply.command);
     }
+}
+
+bool Scenario::setsUpQmr() const
+{
+    return !cards.empty() || !transceivers.empty() || !links.empty();
+}
+
+// Transmitters first: a received power is set as the fibre loss from the other side's
+// transmitter.
+void Scenario::applyToQmr(QmrBoard& board) const
+{
+    for (const CardFit& card : cards)
+        board.fitCard(card.side, card.position, card.kind, card.role);
+    for (const LinkChange& link : links)
+        board.setOpticalLink(link.side, link.state);
+    for (const TransceiverChange& change : transceivers)
+        changeTransceiver(board, change);
+    for (const TransceiverChange& change : transceivers) {
+        if (change.rxDbm)
+            setReceivedPower(board, change.side, *change.rxDbm);
+    }
+}
+
+void Scenario::changeTransceiver(QmrBoard& board, const TransceiverChange& change) const
+{
+    if (!change.present) {
+        board.removeTransceiver(change.side);
+        return;
+    }
+    QmrBoard::TransceiverSetup setup
+        = board.transceiver(change.side).value_or(QmrBoard::TransceiverSetup {});
+    setup.calibration = change.calibration.value_or(setup.calibration);
+    setup.txDbm = change.txDbm.value_or(setup.txDbm);
+    setup.receiving = change.receiving.value_or(setup.receiving);
+    board.fitTransceiver(change.side, setup);
+}
+
+void Scenario::setReceivedPower(QmrBoard& board, QmrBoard::Side side, double rxDbm) const
+{
+    const QmrBoard::Side sender
+        = side == QmrBoard::Side::Near ? QmrBoard::Side::Far : QmrBoard::Side::Near;
+    const auto transmitter = board.transceiver(sender);
+    if (!transmitter)
+        throw Error(origin + ": \"rxDbm\" needs a transceiver on the other side to send it");
+    board.setFibreLoss(side, transmitter->txDbm - rxDbm);
 }
 
 } // namespace unitsim

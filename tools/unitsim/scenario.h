@@ -10,7 +10,16 @@
 //       "absent":  ["0x58-0x59", "0x60-0x71"],
 //       "present": ["0x60"]
 //     },
-//     "registers": [                         // applied in order, after the pages
+//     "cards": {                             // QMR: expansion cards per side and position
+//       "near": {"MS2": "EX", "LS1": "DX"},  // MS1-MS4 take EX or VDX, LS1-LS4 take DX
+//       "far":  {"MS2": "EX", "LS1": {"kind": "DX", "role": "console"}}
+//     },                                     // role: "console" or "remote", else the side's
+//     "sfp": {                               // QMR: the transceiver of each side
+//       "near": {"calibration": "external", "txDbm": -5.0, "rxDbm": -8.5},
+//       "far":  {"receiving": false}         // or {"present": false}
+//     },
+//     "link": {"near": "fault"},             // QMR: "up", "fault" or "noLight"
+//     "registers": [                         // applied in order, after everything above
 //       {"page": "0x42", "register": "0x06", "bytes": "28"},
 //       {"page": "0x41", "register": "0x00", "text": "VQ0001234"}
 //     ],
@@ -20,13 +29,17 @@
 //   }
 //
 // Numbers are hexadecimal with a "0x" prefix or decimal without; bytes are two hexadecimal digits
-// each, separated by blanks or commas. Cards per slot and side, transceiver presence and
-// calibration and link faults are to come as further sections.
+// each, separated by blanks or commas; powers are decimal dBm. An "sfp" entry changes only the
+// settings it names, and an "rxDbm" sets the fibre loss into that side (the other side's "txDbm"
+// minus it), so the received power then follows the other transmitter. Link states are those the
+// receiving motherboard reports in FPGA0 register 0x06: "up" (bits 4 and 5 set), "fault" (light
+// but no link: bits 3, 4 and 5 clear) and "noLight" (bit 3 set, bits 4 and 5 clear).
 //
 // Thread: the simulator's single thread. Owner: the entry point.
 #include "boardfactory.h"
 #include "boardmodel.h"
 #include "faultoptions.h"
+#include "qmrboard.h"
 
 #include <istream>
 #include <optional>
@@ -53,6 +66,7 @@ public:
     const FaultOptions& faults() const { return faultOptions; }
     const std::string& description() const { return text; }
 
+    // Throws Error when the scenario sets up QMR cards, transceivers or links on another board.
     void applyTo(BoardModel& board) const;
 
 private:
@@ -73,12 +87,43 @@ private:
         std::optional<BoardModel::Bytes> data; // nothing: the command fails
     };
 
+    struct CardFit
+    {
+        QmrBoard::Side side;
+        unsigned position;
+        QmrBoard::CardKind kind;
+        std::optional<QmrBoard::Role> role;
+    };
+    struct TransceiverChange
+    {
+        QmrBoard::Side side = QmrBoard::Side::Near;
+        bool present = true;
+        std::optional<SfpTransceiver::Calibration> calibration;
+        std::optional<double> txDbm;
+        std::optional<double> rxDbm;
+        std::optional<bool> receiving;
+    };
+    struct LinkChange
+    {
+        QmrBoard::Side side;
+        QmrBoard::LinkState state;
+    };
+
     class Reader;
 
+    bool setsUpQmr() const;
+    void applyToQmr(QmrBoard& board) const;
+    void changeTransceiver(QmrBoard& board, const TransceiverChange& change) const;
+    void setReceivedPower(QmrBoard& board, QmrBoard::Side side, double rxDbm) const;
+
+    std::string origin;
     std::optional<BoardKind> boardKind;
     std::string text;
     std::vector<PageRange> absentPages;
     std::vector<PageRange> presentPages;
+    std::vector<CardFit> cards;
+    std::vector<TransceiverChange> transceivers;
+    std::vector<LinkChange> links;
     std::vector<RegisterOverride> registers;
     std::vector<ReplyOverride> replies;
     FaultOptions faultOptions;

@@ -29,7 +29,7 @@ function installRecorder() {
     takenOver: false,
   };
   state.record = (name, args) => {
-    state.events.push({ seq: ++state.seq, name, args });
+    state.events.push({ seq: ++state.seq, name, args, time: performance.now() });
     if (state.events.length > 50000) state.events.splice(0, 25000);
   };
   // Events of the signal after a mark; a mark from another document counts from the start.
@@ -115,7 +115,8 @@ class Bridge {
     return this.withRecorder((state) => ({ document: state.document, seq: state.seq }));
   }
 
-  // Events of the signal after the mark: [{ seq, name, args }].
+  // Events of the signal after the mark: [{ seq, name, args, time }], time being the page's
+  // performance.now() when the signal arrived.
   async events(name, { since } = {}) {
     await this.ready();
     return this.withRecorder((state, wanted, mark) => state.after(mark, wanted), name, since || null);

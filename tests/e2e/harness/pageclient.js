@@ -208,10 +208,11 @@ class PageClient {
     return result.result.value;
   }
 
-  // Evaluates a predicate until it gives a truthy value, which is returned. A predicate that
-  // throws or a page that is being replaced counts as "not yet"; a page error ends the wait.
-  waitFor(predicate, { timeoutMs = this.timeoutMs, intervalMs = 100, what } = {}) {
-    const expression = toExpression(predicate, []);
+  // Evaluates a predicate (with JSON arguments after the options) until it gives a truthy
+  // value, which is returned. A predicate that throws or a page that is being replaced counts as
+  // "not yet"; a page error ends the wait.
+  waitFor(predicate, { timeoutMs = this.timeoutMs, intervalMs = 100, what } = {}, ...args) {
+    const expression = toExpression(predicate, args);
     return waitUntil(async () => {
       this.throwIfErrors();
       return (await this.evaluate(expression)) || undefined;

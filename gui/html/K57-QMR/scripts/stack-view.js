@@ -1,96 +1,251 @@
-// Start page of a K57-QMR module: the board's connection status, the port choice and a
-// one-page register read through the host bridge (qtobj).
-"use strict";
+// Stack view, the QMR board's start screen: the near stack, the optical link and the far stack
+// side by side. The tiles are filled once, when every page of both stacks has been read; the
+// link lamps, the losses and the warnings follow every polling pass.
 
-(function () {
-  // EBoardStatus 0..4: what the user reads and the lamp's status class.
-  var BOARD_STATES = [
-    { text: "No board", lamp: "off" },
-    { text: "Connecting...", lamp: "partial" },
-    { text: "Connected", lamp: "good" },
-    { text: "Connection lost", lamp: "error" },
-    { text: "Board unavailable", lamp: "error" }
-  ];
-  var BOARD_CONNECTED = 2;
-  // EPortStatus 0..4.
-  var PORT_STATES = ["unknown", "open", "closed", "invalid", "updating"];
-  var READ_COMMAND = "v 42 00 0100\r\n";
+var STACK_SCREENS = "qrc:/html/K57-QMR/";
+var STACK_REST_CLASS = "fa fa-fw";
+var STACK_XFP_PROBE = "z";
+// Near-side settings registers with one bit per LS position: set = DX, clear = AX.
+var STACK_LS_MODE_REGISTER = { local: 0x0E, remote: 0x0F };
+// Card names by stack-string character.
+var STACK_CARDS = { "1": "EX", "2": "VDX", "3": "DX" };
+var STACK_CARD_IDS = { "1": isEX, "2": isVDX, "3": isDX };
+var STACK_WARNING_BOXES = ["expansionsTable", "isAXConfigured", "isBoardConfiguredWrong"];
 
-  var qtobj = null;
-
-  function byId(id) {
-    return document.getElementById(id);
-  }
-
-  function showInfo(message) {
-    byId("info-msg").textContent = message;
-  }
-
-  function showBoardStatus(status) {
-    var state = BOARD_STATES[status] || BOARD_STATES[0];
-    byId("board-status").textContent = state.text;
-    byId("board-lamp").className = "lamp status " + state.lamp;
-    // "Attempting Connection..." and the like are over once the board answers.
-    if (status === BOARD_CONNECTED) {
-      showInfo("");
+function stackview_specs() {
+  var view = this;
+  this.dataset = {
+    oneshot: { local: [[0x43], []], remote: [[], []] },
+    refresh: {
+      local: [[STACK_XFP_PROBE, 0x38, 0x39, 0x40, 0x41, 0x42, 0x58, 0x59, 0x60, 0x62,
+        0x46, 0x47, 0x48, 0x49, 0x4A, 0x4C, 0x4E, 0x50,
+        0x66, 0x67, 0x68, 0x69, 0x6A, 0x6C, 0x6E, 0x70], []],
+      remote: [[], []]
     }
-  }
-
-  function showPortStatus(status, portName) {
-    var text = PORT_STATES[status] || PORT_STATES[0];
-    byId("port-status").textContent = portName ? portName + ": " + text : text;
-  }
-
-  function showPorts(jsonText) {
-    var info;
-    try {
-      info = JSON.parse(jsonText);
-    } catch (error) {
-      showInfo("Unreadable port list");
-      return;
+  };
+  // Until both stacks are known only the preload runs; it then hands over to the full list.
+  this.elements = [{
+    id: "",
+    pages: this.preloadPages(),
+    operation: function () {
+      view.completePreload();
     }
-    var select = byId("port-select");
-    select.textContent = "";
-    (info.ports || []).forEach(function (name) {
-      var option = document.createElement("option");
-      option.value = name;
-      option.textContent = name;
-      select.appendChild(option);
+  }];
+}
+
+// Every page the screen reads, so that the tiles are built from a complete picture.
+stackview_specs.prototype.preloadPages = function () {
+  var pages = this.dataset.refresh.local[0].filter(function (entry) {
+    return entry !== STACK_XFP_PROBE;
+  });
+  return pages.concat(this.dataset.oneshot.local[0]);
+};
+
+stackview_specs.prototype.completePreload = function () {
+  var indicator = document.getElementById("preload_data");
+  if (indicator) {
+    indicator.className = STACK_REST_CLASS;
+    // Without its id the indicator is never set spinning again by a later reconnection.
+    indicator.removeAttribute("id");
+  }
+  this.dropXfpProbe();
+  this.fillTiles(determineSlots());
+  this.openStackScreens();
+  var elements = this.fullElements();
+  elements.forEach(translateSpecsElement);
+  this.elements = elements;
+};
+
+// The XFP probe goes out in the first polling pass only. The polling is restarted without it
+// only when it is running: a preload completed from the cache at start-up comes before the
+// first read, and the refresh started then already leaves the probe out.
+stackview_specs.prototype.dropXfpProbe = function () {
+  var refresh = this.dataset.refresh.local[0];
+  if (refresh[0] !== STACK_XFP_PROBE) {
+    return;
+  }
+  refresh.shift();
+  if (data_received_cb === data_received_common) {
+    startDataRefresh();
+  }
+};
+
+// The 16 card positions in stack-string order: near MS1-4, near LS1-4, far MS1-4, far LS1-4.
+function stackPositions() {
+  var positions = [];
+  ["local", "remote"].forEach(function (side) {
+    [Med_Speed, Low_Speed].forEach(function (slot) {
+      CARD_POSITIONS.forEach(function (card) {
+        positions.push({
+          index: positions.length,
+          side: side,
+          slot: slot,
+          card: card,
+          name: (slot === Med_Speed ? "MS" : "LS") + card,
+          tileId: side + "_slot" + slot + "_card" + card
+        });
+      });
     });
-    select.value = info.selected;
-    select.disabled = select.options.length === 0;
-  }
+  });
+  return positions;
+}
 
-  function showReply(text) {
-    byId("reply").textContent = text;
-  }
+// The same position at the other end of the link.
+function stackOppositeIndex(index) {
+  return (index + 8) % 16;
+}
 
-  function readPage() {
-    byId("reply").textContent = "Waiting for the unit...";
-    qtobj.exec(READ_COMMAND);
-  }
+stackview_specs.prototype.fillTiles = function (stack) {
+  var view = this;
+  stackPositions().forEach(function (position) {
+    view.fillTile(position, stack.charAt(position.index),
+      stack.charAt(stackOppositeIndex(position.index)));
+  });
+};
 
-  function selectPort() {
-    qtobj.update_port_selection(byId("port-select").value);
-  }
-
-  function onChannel(channel) {
-    qtobj = channel.objects.qtobj;
-    qtobj.board_status.connect(showBoardStatus);
-    qtobj.port_status.connect(showPortStatus);
-    qtobj.ports_updated.connect(showPorts);
-    qtobj.replyrecvd.connect(showReply);
-    qtobj.info_msg.connect(showInfo);
-    byId("port-select").addEventListener("change", selectPort);
-    byId("read-page").addEventListener("click", readPage);
-    byId("read-page").disabled = false;
-  }
-
-  // Connect at once: the host tells a freshly loaded page its state right after loading, and
-  // only signals the page has connected to reach it.
-  if (typeof QWebChannel === "function" && typeof qt === "object") {
-    new QWebChannel(qt.webChannelTransport, onChannel);
+stackview_specs.prototype.fillTile = function (position, character, opposite) {
+  var tile = document.getElementById(position.tileId);
+  var text = document.getElementById(position.tileId + "_type");
+  var card = STACK_CARDS[character];
+  if (character === String(isNone) && opposite !== String(isNone)) {
+    // Kept so that the missing card shows against the one at the other end.
+    text.textContent = position.name + " - Not Connected";
+    tile.dataset.state = "vacant";
+  } else if (card) {
+    text.textContent = position.name + " - " + card;
+    tile.className = "grid-item expansion-card";
+    this.makeLink(tile, STACK_SCREENS + card + "-status.html?module=" + position.side +
+      "&slot=" + position.slot + "&card=" + position.card);
   } else {
-    showInfo("The host bridge is not available.");
+    if (character !== String(isNone)) {
+      console.log("Unknown Board " + character + " Detected at index " + position.index);
+    }
+    // Hidden, not removed: the other tiles keep their places.
+    tile.style.visibility = "hidden";
   }
-})();
+};
+
+stackview_specs.prototype.openStackScreens = function () {
+  var view = this;
+  ["local", "remote"].forEach(function (side) {
+    var tile = document.getElementById(side + "_motherboard");
+    tile.className = "grid-item motherboard";
+    document.getElementById(side + "_motherboard_header").textContent = "QMR";
+    view.makeLink(tile, STACK_SCREENS + "motherboard.html?module=" + side);
+  });
+  var table = document.getElementById("optical_table");
+  table.className = "optical";
+  this.makeLink(table, STACK_SCREENS + "optical.html");
+};
+
+stackview_specs.prototype.makeLink = function (element, address) {
+  var view = this;
+  element.tabIndex = 0;
+  element.addEventListener("click", function () {
+    view.openScreen(address);
+  });
+  element.addEventListener("keydown", function (event) {
+    if (event.key === "Enter") {
+      view.openScreen(address);
+    }
+  });
+};
+
+stackview_specs.prototype.openScreen = function (address) {
+  window.location.href = address;
+};
+
+// Run on every arrival of their pages once the tiles are in place.
+stackview_specs.prototype.fullElements = function () {
+  var view = this;
+  return [
+    stackLinkLamp("outbound_link1_status", 0x42),
+    stackLinkLamp("inbound_link1_status", 0x62),
+    stackLinkLoss("outbound_link1_loss", { a0: 0x38, a2: 0x39 }, { a0: 0x58, a2: 0x59 }),
+    stackLinkLoss("inbound_link1_loss", { a0: 0x58, a2: 0x59 }, { a0: 0x38, a2: 0x39 }),
+    // The checks before the boxes, so that a box follows its messages in the same pass.
+    { id: "", page: 0x40, operation: function () { view.checkStacks(); } },
+    { id: "", page: 0x40, operation: showStackWarningBoxes }
+  ];
+};
+
+// Each row's lamp is the receiving end's link status.
+function stackLinkLamp(id, fpga0Page) {
+  return {
+    id: id,
+    page: fpga0Page,
+    translate: function () {
+      var inError = BitSet(fpga0Page, 0x06, bit3) || !BitSet(fpga0Page, 0x06, bit4);
+      return { class: inError ? STATUS_ERROR : STATUS_GOOD };
+    }
+  };
+}
+
+function stackLinkLoss(id, sender, receiver) {
+  return {
+    id: id,
+    pages: [sender.a0, sender.a2, receiver.a0, receiver.a2],
+    translate: function () {
+      var loss = getTxPower(sender.a0, sender.a2) - getRxPower(receiver.a0, receiver.a2);
+      return stackLossText(loss);
+    }
+  };
+}
+
+// Nothing received gives an infinite loss, and a transmitter or receiver that reports no
+// reading a meaningless one: the cell keeps its last real reading.
+function stackLossText(loss) {
+  if (!Number.isFinite(loss)) {
+    return {};
+  }
+  var rounded = limitDecimalPlaces(loss, 2);
+  return { innerHTML: (rounded >= 0 ? "+" : "") + rounded.toFixed(2) + " dB" };
+}
+
+function showStackMessage(id, shown) {
+  document.getElementById(id).style.display = shown ? "block" : "none";
+}
+
+// Follows the cards as they are now, so that a warning clears as soon as a card is set right.
+stackview_specs.prototype.checkStacks = function () {
+  var stack = determineSlots();
+  var positions = stackPositions();
+  positions.forEach(function (position) {
+    checkStackPosition(position, stack.charAt(position.index));
+  });
+  ["local", "remote"].forEach(function (side) {
+    checkProperConfiguration(isQMR, 0, side === "remote");
+  });
+  positions.slice(0, 8).forEach(function (position) {
+    showStackMessage(position.name + "msg",
+      stack.charAt(position.index) !== stack.charAt(stackOppositeIndex(position.index)));
+  });
+};
+
+function checkStackPosition(position, character) {
+  var card = STACK_CARD_IDS[character];
+  var farSide = position.side === "remote";
+  if (position.slot === Low_Speed && card === isDX) {
+    checkProperConfiguration(isDX, position.card, farSide);
+    var dxMode = BitSet(0x40, STACK_LS_MODE_REGISTER[position.side], 1 << (position.card - 1));
+    showStackMessage(position.side + position.name + "AXmsg", !dxMode);
+  } else if (position.slot === Med_Speed && (card === isEX || card === isVDX)) {
+    checkProperConfiguration(card, position.card, farSide);
+  }
+}
+
+function showStackWarningBoxes() {
+  STACK_WARNING_BOXES.forEach(function (id) {
+    var box = document.getElementById(id);
+    var shown = Array.prototype.some.call(box.querySelectorAll("[id$='msg']"), function (message) {
+      return message.style.display === "block";
+    });
+    box.style.display = shown ? "block" : "none";
+  });
+}
+
+var specs = new stackview_specs();
+
+startStatusScreen(function () {
+  screensQMR(true);
+});

@@ -1,7 +1,7 @@
-# Installs the end-to-end tests' node packages into the build tree with `npm ci`, exactly as
+# Installs a test folder's node packages into the build tree with `npm ci`, exactly as
 # package-lock.json pins them. Runs npm only when node_modules is missing or the lock file has
 # changed since the last install, so a build that has its packages works without a network.
-#   cmake -DNPM=<npm> -DSOURCE_DIR=<tests/e2e> -DINSTALL_DIR=<dir> -P npmci.cmake
+#   cmake -DNPM=<npm> -DSOURCE_DIR=<folder with package.json> -DINSTALL_DIR=<dir> -P npmci.cmake
 foreach(variable NPM SOURCE_DIR INSTALL_DIR)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "npmci.cmake needs -D${variable}=...")

@@ -1,0 +1,316 @@
+// Header ribbon of the QMR screens. It runs in the frame "headerQMR" of the screen that contains
+// it and works on that screen: it installs the screen's navigation (loadurl) and the bridge hooks
+// there, and reaches the unit only through the screen's qtobj.
+
+var host = window.parent;
+
+var NO_PORT = "<None>";
+var STACK_VIEW = "qrc:/html/K57-QMR/stack-view.html";
+var BOARD_TYPE_SCREENS = {
+  "K57-QMR": STACK_VIEW,
+  "K57-QMS2": "qrc:/html/K57-QMS2/main-view.html",
+  "K57-XFP": "qrc:/html/K57-XFP/XFP-main-view.html"
+};
+var DEFAULT_BOARD_TYPE = "K57-QMR";
+
+// Connection lamp by board status: None, Connecting, Connected, Lost, Unavailable.
+var CONNECTION_LOOKS = ["status error", "status partial", "status good", "status error", "status error"];
+
+var RECEIVE_FLASH_MS = 250;
+var SEND_FLASH_MS = 200;
+// Silence since the last reply after which the connection is doubtful, then taken as lost.
+var STALE_REPLY_MS = 2500;
+var LOST_REPLY_MS = 5000;
+var DAY_MS = 24 * 60 * 60 * 1000;
+var RIBBON_HEIGHT_PX = 60;
+// Room below the drop-down for its shadow when the frame grows to show it.
+var MENU_SHADOW_PX = 16;
+var LOCKED_TEXT_COLOUR = "rgba(255, 255, 255, 0.5)";
+var UNLOCKED_TEXT_COLOUR = "white";
+
+// The lamp lit at the moment, and the flash asked for meanwhile by the other lamp.
+var activity = { lit: null, next: null };
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+function goTo(address) {
+  return function () {
+    host.loadurl(address);
+  };
+}
+
+// What each ribbon link does while it is live.
+var LINK_ACTIONS = {
+  "Nav-Stack": goTo(STACK_VIEW),
+  "Nav-Optical": goTo("qrc:/html/K57-QMR/optical.html"),
+  "Nav-Engineering": goTo("qrc:/html/K57-QMR/advanced.html"),
+  "Nav-Varen": goTo("qrc:/html/K57-QMR/eng.html"),
+  "Reload-Page": function () {
+    host.location.reload();
+  },
+  "Nav-Offline": exitOfflineMode,
+  "settings-button": toggleSettingsMenu
+};
+
+// Connection lamp --------------------------------------------------------------------------------
+
+function setConnectionLook(look) {
+  byId("module-border").className = look;
+}
+
+function showBoardStatus(status) {
+  if (host.offlineModeEnabled()) return;
+  var look = CONNECTION_LOOKS[Number(status)];
+  if (look) setConnectionLook(look);
+}
+
+function linkLamps() {
+  return [byId("uplinkStatus"), byId("downlinkStatus")];
+}
+
+function darkenLinkLamps() {
+  linkLamps().forEach(function (lamp) {
+    if (!lamp.classList.contains("hidden")) lamp.className = "status off";
+  });
+}
+
+function hideLinkLamps() {
+  linkLamps().forEach(function (lamp) {
+    lamp.className = "hidden status off";
+  });
+  byId("uplinkArrow").classList.add("hidden");
+  byId("downlinkArrow").classList.add("hidden");
+}
+
+// Settings and advanced screens read the unit in bursts with pauses of their own, so silence
+// there says nothing about the connection.
+function watchesReplySilence() {
+  var path = host.location.pathname;
+  return path.indexOf("/K57-QMR/settings/") < 0 && !/\/K57-QMR\/advanced\.html$/.test(path);
+}
+
+function millisecondsSinceLastReply() {
+  var lastReply = host.sessionStorage.getItem("lastRecv");
+  if (lastReply === null) return null;
+  var elapsed = host.getCurrentSeconds() - Number(lastReply);
+  // The time of day starts again at midnight.
+  return elapsed < 0 ? elapsed + DAY_MS : elapsed;
+}
+
+function connectionLookAfterSilence(elapsed) {
+  if (elapsed > LOST_REPLY_MS) return "status error";
+  if (elapsed > STALE_REPLY_MS) return "status partial";
+  return "status good";
+}
+
+function showReplySilence() {
+  if (!watchesReplySilence()) return;
+  var elapsed = millisecondsSinceLastReply();
+  if (elapsed === null) return;
+  if (elapsed > STALE_REPLY_MS) darkenLinkLamps();
+  setConnectionLook(connectionLookAfterSilence(elapsed));
+}
+
+// Activity lamps ---------------------------------------------------------------------------------
+
+// The two lamps share one timer: a flash asked for while the other lamp is lit follows when that
+// lamp goes out; one asked for while the same lamp is lit is already being shown.
+function flashActivityLamp(id, milliseconds) {
+  if (activity.lit === null) lightActivityLamp(id, milliseconds);
+  else if (activity.lit !== id) activity.next = { id: id, milliseconds: milliseconds };
+}
+
+function lightActivityLamp(id, milliseconds) {
+  activity.lit = id;
+  byId(id).className = "comms good";
+  setTimeout(endActivityFlash, milliseconds);
+}
+
+function endActivityFlash() {
+  var next = activity.next;
+  byId(activity.lit).className = "comms off";
+  activity.lit = null;
+  activity.next = null;
+  if (next) lightActivityLamp(next.id, next.milliseconds);
+}
+
+function noteReplyReceived() {
+  host.sessionStorage.setItem("lastRecv", String(host.getCurrentSeconds()));
+  flashActivityLamp("recv-led", RECEIVE_FLASH_MS);
+}
+
+function noteCommandSent() {
+  showReplySilence();
+  flashActivityLamp("send-led", SEND_FLASH_MS);
+}
+
+// Drop-down --------------------------------------------------------------------------------------
+
+function isSettingsMenuOpen() {
+  return !byId("settings").classList.contains("hidden");
+}
+
+// The frame is as high as the ribbon; while the drop-down is open it grows to show it.
+function fitFrameToMenu() {
+  var frame = window.frameElement;
+  if (!frame) return;
+  frame.style.height = isSettingsMenuOpen()
+    ? RIBBON_HEIGHT_PX + byId("settings").offsetHeight + MENU_SHADOW_PX + "px"
+    : "";
+}
+
+function closeMenus() {
+  document.querySelectorAll(".dropdown-menu").forEach(function (menu) {
+    menu.classList.add("hidden");
+  });
+  fitFrameToMenu();
+}
+
+function openSettingsMenu() {
+  closeMenus();
+  byId("debugComms").checked = host.get_show_debug_comms();
+  byId("settings").classList.remove("hidden");
+  fitFrameToMenu();
+}
+
+function toggleSettingsMenu() {
+  if (isSettingsMenuOpen()) closeMenus();
+  else openSettingsMenu();
+}
+
+function closeMenuOnClickOutside(event) {
+  if (!isSettingsMenuOpen()) return;
+  if (byId("settings-button").contains(event.target) || byId("settings").contains(event.target)) return;
+  closeMenus();
+}
+
+function showPortList(info) {
+  if (!info || !Array.isArray(info.ports)) return;
+  var menu = byId("ports");
+  host.clearSelectOptions(menu);
+  info.ports.forEach(function (port) {
+    host.addSelectOption(menu, port);
+  });
+  if (menu.value !== info.selected) {
+    menu.value = info.ports.indexOf(info.selected) >= 0 ? info.selected : NO_PORT;
+  }
+}
+
+function choosePort() {
+  var port = byId("ports").value;
+  host.portinfo.selected = port;
+  host.qtobj.update_port_selection(port);
+  if (port === NO_PORT) {
+    setConnectionLook("status off");
+    hideLinkLamps();
+  }
+}
+
+function switchBoard(boardType) {
+  var address = BOARD_TYPE_SCREENS[boardType];
+  host.localStorage.setItem("currentBoard", address);
+  host.loadurl(address);
+}
+
+function chooseBoardType() {
+  var menu = byId("boardtypes");
+  host.qtobj.confirm_dialog("Change Board Type", "Are you sure?", function (answer) {
+    if (answer === "true") switchBoard(menu.value);
+    else menu.value = DEFAULT_BOARD_TYPE;
+  });
+}
+
+function chooseDebugComms() {
+  host.set_show_debug_comms(byId("debugComms").checked);
+}
+
+// Offline mode and locking -----------------------------------------------------------------------
+
+function exitOfflineMode() {
+  host.qtobj.confirm_dialog("Return to LIVE data mode", "Are you sure?", function (answer) {
+    if (answer !== "true") return;
+    host.setOfflineMode(false);
+    var port = host.sessionStorage.getItem("preOfflineCOM");
+    if (port) host.qtobj.update_port_selection(port);
+  });
+}
+
+// A snapshot shows no live connection, so its lamps and port menu give way to the way back.
+function showOfflineMode(enabled) {
+  byId("Nav-Offline").classList.toggle("hidden", !enabled);
+  byId("settings-button").classList.toggle("hidden", enabled);
+  byId("comms").classList.toggle("hidden", enabled);
+}
+
+function setLinkLive(link, live) {
+  link.classList.toggle("enabled", live);
+  link.classList.toggle("disabled", !live);
+  link.onclick = live ? LINK_ACTIONS[link.id] : null;
+}
+
+function lockRibbonControls(locked) {
+  var ribbon = byId("main");
+  var colour = locked ? LOCKED_TEXT_COLOUR : UNLOCKED_TEXT_COLOUR;
+  ribbon.querySelectorAll("label").forEach(function (label) {
+    label.style.color = colour;
+  });
+  ribbon.querySelectorAll("button, select, input").forEach(function (control) {
+    control.disabled = locked;
+    control.style.color = colour;
+  });
+  ribbon.querySelectorAll("a").forEach(function (link) {
+    setLinkLive(link, !locked);
+  });
+}
+
+// The page locks the header with itself while it talks to the unit. Offline, the page leaves the
+// header's links alone, so the header locks each of its controls itself.
+function lockWithPage(locked) {
+  byId("main").style.pointerEvents = locked ? "none" : "";
+  if (host.offlineModeEnabled()) lockRibbonControls(locked);
+}
+
+// Start-up ---------------------------------------------------------------------------------------
+
+function connectRibbon() {
+  document.querySelectorAll("#main a").forEach(function (link) {
+    setLinkLive(link, true);
+  });
+  byId("ports").addEventListener("change", choosePort);
+  byId("boardtypes").addEventListener("change", chooseBoardType);
+  byId("debugComms").addEventListener("change", chooseDebugComms);
+  document.addEventListener("click", closeMenuOnClickOutside);
+}
+
+function installOnHost() {
+  host.loadurl = function (address) {
+    host.location.href = address;
+  };
+  host.on_board_status = showBoardStatus;
+  host.on_ports_updated = showPortList;
+  host.on_page_disabled = lockWithPage;
+  host.on_command_executed = noteCommandSent;
+  host.on_data_recvd = noteReplyReceived;
+  host.on_offline_mode_enabled = showOfflineMode;
+  host.document.addEventListener("click", closeMenus);
+}
+
+// The screen may or may not have opened its bridge yet: show what it holds now, and the hooks
+// keep the ribbon up to date from here on.
+function startHeader() {
+  installOnHost();
+  showOfflineMode(host.offlineModeEnabled());
+  showBoardStatus(host.board_status);
+  showPortList(host.portinfo);
+}
+
+// The frame can finish before the screen has run its own scripts; their globals are needed here.
+function whenHostParsed(start) {
+  if (host.document.readyState === "loading") host.document.addEventListener("DOMContentLoaded", start);
+  else start();
+}
+
+connectRibbon();
+whenHostParsed(startHeader);

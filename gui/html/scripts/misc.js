@@ -1,0 +1,991 @@
+// Shared helpers of every screen: decoding cached register bytes into values, texts and status
+// classes, the query parameters passed between screens, the console command texts the pages
+// write, locking a page while it talks to the unit, the statistics reset, and the change
+// tracking of settings forms. Everything here is a plain global so that the page scripts loaded
+// after this file can use it. The register cache `i2c` and the bridge helpers (stepCommands,
+// Delay, set_comms_message, callHook, ...) belong to qtcomms.js.
+
+// ---------------------------------------------------------------------------------------------
+// Register widths, bit masks and card identifiers
+
+var onebyte = 8;
+var short = 16;
+var fourbyte = 32;
+
+var bit0 = 0x01;
+var bit1 = 0x02;
+var bit2 = 0x04;
+var bit3 = 0x08;
+var bit4 = 0x10;
+var bit5 = 0x20;
+var bit6 = 0x40;
+var bit7 = 0x80;
+
+var isNone = 0;
+var isEX = 1;
+var isVDX = 2;
+var isDX = 3;
+var isQMR = 5;
+
+// Slot numbers as they travel in the "slot" query parameter.
+var Med_Speed = 1;
+var Low_Speed = 2;
+
+// Part numbers in register 0x01 of a card's status page.
+var EX_PART_NUMBER = 0x16;
+var VDX_PART_NUMBER = 0x17;
+var DX_PART_NUMBER = 0x18;
+
+var STATUS_GOOD = "status good";
+var STATUS_PARTIAL = "status partial";
+var STATUS_ERROR = "status error";
+var STATUS_OFF = "status off";
+
+// ---------------------------------------------------------------------------------------------
+// Reading the register cache
+
+function cachedPage(page) {
+  if (typeof i2c === "undefined" || !i2c || !i2c.local || !i2c.local[0]) {
+    return null;
+  }
+  return i2c.local[0][page] || null;
+}
+
+function hexText(value) {
+  return Number(value).toString(16);
+}
+
+function missingPageError(page, register, width, byteOrder) {
+  return new Error("i2c[\"local\"][0][0x" + hexText(page) + "] not defined" +
+    "\n\tmodule=local, memoryspace=0, pageaddr=0x" + hexText(page) + ", register=" + register +
+    ", bits=" + width + ", endian=" + byteOrder + "\n" + new Error().stack);
+}
+
+// A never-stored cell gives NaN, which then flows through every computation built on it.
+function cellValue(cells, register) {
+  var cell = cells[register];
+  return typeof cell === "string" ? parseInt(cell, 16) : NaN;
+}
+
+// Combines bytes from most to least significant; bit operators would turn NaN into 0.
+function combineBytes(bytes) {
+  if (bytes.some(Number.isNaN)) {
+    return NaN;
+  }
+  return bytes.reduce(function (value, byte) { return value * 256 + byte; }, 0);
+}
+
+function orderedBytes(cells, register, count, byteOrder) {
+  if (byteOrder !== "big" && byteOrder !== "little") {
+    throw new Error("Invalid endianness selection");
+  }
+  var bytes = [];
+  for (var k = 0; k < count; k += 1) {
+    bytes.push(cellValue(cells, register + k));
+  }
+  return byteOrder === "big" ? bytes : bytes.reverse();
+}
+
+function getRegisterValue(page, register, width, byteOrder) {
+  var cells = cachedPage(page);
+  if (!cells) {
+    throw missingPageError(page, register, width, byteOrder);
+  }
+  if (width === onebyte) {
+    return cellValue(cells, register);
+  }
+  if (width === short) {
+    return combineBytes(orderedBytes(cells, register, 2, byteOrder));
+  }
+  if (width === fourbyte) {
+    // The 32-bit pattern taken as a signed integer; `| 0` keeps NaN out of the way.
+    var value = combineBytes(orderedBytes(cells, register, 4, byteOrder));
+    return Number.isNaN(value) ? NaN : value | 0;
+  }
+  throw new Error("Invalid bit count: " + width + ", for page=0x" + hexText(page) +
+    ", register=" + register + ", endian=" + byteOrder);
+}
+
+function getSingle(page, register, byteOrder) {
+  var bytes = [0, 1, 2, 3].map(function (k) { return getRegisterValue(page, register + k, onebyte); });
+  if (bytes.some(Number.isNaN)) {
+    return NaN;
+  }
+  var view = new DataView(new ArrayBuffer(4));
+  bytes.forEach(function (byte, k) { view.setUint8(k, byte); });
+  return view.getFloat32(0, byteOrder === "little");
+}
+
+var SIGN_BITS = { 8: 0x80, 16: 0x8000, 21: 0x100000, 32: 0x80000000 };
+
+function twosComplement(value, width) {
+  var signBit = SIGN_BITS[width];
+  if (signBit === undefined) {
+    throw new Error("Invalid bit count: " + width);
+  }
+  if ((value & signBit) === 0) {
+    return value;
+  }
+  var mask = width === 32 ? 0xFFFFFFFF : signBit * 2 - 1;
+  return -((((~value) & mask) >>> 0) + 1);
+}
+
+function getSigned21Bit(page, register) {
+  var value = getRegisterValue(page, register, fourbyte, "little");
+  return Number.isNaN(value) ? NaN : twosComplement(value & 0x1FFFFF, 21);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bits
+
+function BitisSet(byte, mask) {
+  return Number.isNaN(byte) ? NaN : byte & mask;
+}
+
+function BitSet(page, register, mask) {
+  return BitisSet(getRegisterValue(page, register, onebyte), mask);
+}
+
+function SetBit(byte, mask) {
+  return Number.isNaN(byte) ? NaN : byte | mask;
+}
+
+function ClearBit(byte, mask) {
+  return Number.isNaN(byte) ? NaN : byte & ~mask;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scaling, rounding and optical power
+
+function limitDecimalPlaces(value, decimals) {
+  var factor = Math.pow(10, decimals);
+  // Going through 15 significant digits first keeps a half such as 1.005 from falling just
+  // below itself in binary (100.49999...) and rounding the wrong way.
+  return Math.round(Number((value * factor).toPrecision(15))) / factor;
+}
+
+function scaleAnalogValue(counts, factor, decimals) {
+  return limitDecimalPlaces(counts * factor, decimals);
+}
+
+function scaleSFPAnalogValue(counts, factor, slope, offset, decimals) {
+  return limitDecimalPlaces(((slope * counts) + offset) * factor, decimals);
+}
+
+function convertTodBm(milliwatts, decimals) {
+  return limitDecimalPlaces(10 * Math.log10(milliwatts), decimals);
+}
+
+// Diagnostic registers of an SFP (SFF-8472) count optical power in units of 0.1 uW.
+var SFP_POWER_MW_PER_COUNT = 0.0001;
+var SFP_RX_POWER_COEFFICIENTS = [56, 60, 64, 68, 72]; // Rx_PWR(4) down to Rx_PWR(0)
+
+function internallyCalibrated(a0Page) {
+  return BitSet(a0Page, 92, bit5) > 0;
+}
+
+function getRxPower(a0Page, a2Page) {
+  var counts = getRegisterValue(a2Page, 104, short, "big");
+  var milliwatts;
+  if (internallyCalibrated(a0Page)) {
+    milliwatts = scaleAnalogValue(counts, SFP_POWER_MW_PER_COUNT, 9);
+  } else {
+    var polynomial = SFP_RX_POWER_COEFFICIENTS.reduce(function (sum, register) {
+      return sum * counts + getSingle(a2Page, register, "big");
+    }, 0);
+    milliwatts = polynomial * SFP_POWER_MW_PER_COUNT;
+  }
+  return convertTodBm(milliwatts, 9);
+}
+
+function getTxPower(a0Page, a2Page) {
+  var slope = 1.0;
+  var offset = 0;
+  if (!internallyCalibrated(a0Page)) {
+    slope = getRegisterValue(a2Page, 80, onebyte) + getRegisterValue(a2Page, 81, onebyte) / 256;
+    offset = twosComplement(getRegisterValue(a2Page, 82, short, "big"), 16);
+  }
+  var counts = getRegisterValue(a2Page, 102, short, "big");
+  return convertTodBm(scaleSFPAnalogValue(counts, SFP_POWER_MW_PER_COUNT, slope, offset, 9), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status classes and texts
+
+// A value that was never read is no data, not a good reading.
+function getStatusClass(value, highAlarm, lowAlarm, highWarning, lowWarning, isSFP) {
+  if (Number.isNaN(value)) {
+    return STATUS_OFF;
+  }
+  if (value >= highAlarm || value <= lowAlarm) {
+    return STATUS_ERROR;
+  }
+  if (isSFP && (value >= highWarning || value <= lowWarning)) {
+    return STATUS_PARTIAL;
+  }
+  return STATUS_GOOD;
+}
+
+function SignificantDigits(number) {
+  var text = String(number);
+  var point = /^-?\d*/.exec(text)[0].length;
+  if (text.length <= point) {
+    text += ".";
+  }
+  if (text.length <= point + 1) {
+    text += "0";
+  }
+  if (Number(number) < 10 && text.length <= point + 2) {
+    text += "0";
+  }
+  return text;
+}
+
+function validASCII(byte) {
+  return byte >= 0x2D && byte <= 0x7A;
+}
+
+// Element ids of settings defaults carry an 8-character prefix ("default_", "ovrride_").
+function TrimName(text) {
+  return text.substring(8);
+}
+
+function onQMSScreen() {
+  return window.location.pathname.indexOf("/K57-QMS2/") !== -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serial channels
+
+var MOTHERBOARD_SETTINGS_PAGE = 0x40;
+var MOTHERBOARD_US_PER_COUNT = 0.2692;
+var VDX_US_PER_COUNT = 0.512;
+var FIXED_TIMEOUT_LONG = 1000;
+var FIXED_TIMEOUT_SHORT = 2;
+
+// Both sides' serial configuration lives in the near settings memory.
+function serialConfigRegister(consoleSide, channel) {
+  return (consoleSide ? 0x10 : 0x20) + (Number(channel) === 2 ? 3 : 0);
+}
+
+function protocolOfConfigByte(byte) {
+  if (byte & bit6) {
+    return "TTL";
+  }
+  if (byte & bit0) {
+    return "RS-232";
+  }
+  if (byte & bit1) {
+    return "RS-422";
+  }
+  return "RS-485";
+}
+
+// Bit 5 selects one of the fixed turn-around times (bit 3: which one), else the programmed count.
+function serialTimeout(page, register, usPerCount) {
+  var config = getRegisterValue(page, register, onebyte);
+  if (config & bit5) {
+    return config & bit3 ? FIXED_TIMEOUT_LONG : FIXED_TIMEOUT_SHORT;
+  }
+  return Math.round(getRegisterValue(page, register + 1, short, "little") * usPerCount);
+}
+
+function getSerialProtocol(consoleSide, channel) {
+  return protocolOfConfigByte(
+    getRegisterValue(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel), onebyte));
+}
+
+function getSerialProtocolSetting(consoleSide, channel) {
+  var config = getRegisterValue(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel), onebyte);
+  var protocol = protocolOfConfigByte(config);
+  if (protocol !== "RS-485") {
+    return protocol;
+  }
+  if (config & bit5) {
+    return config & bit3 ? "RS-485 (1ms)" : "RS-485 (2us)";
+  }
+  return "RS-485 Custom";
+}
+
+function getSerialTimeout(consoleSide, channel) {
+  return serialTimeout(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel),
+    MOTHERBOARD_US_PER_COUNT);
+}
+
+var DX_PROTOCOLS = { 0x40: "RS-232", 0x44: "RS-422", 0x46: "RS-485", 0x54: "TTL" };
+
+function CalculateDXProtocol(page, register, timeoutRegister) {
+  var protocol = DX_PROTOCOLS[getRegisterValue(page, register, onebyte) & 0x56] || "DISABLED";
+  if (timeoutRegister === undefined || timeoutRegister === null || protocol !== "RS-485") {
+    return protocol;
+  }
+  var timeoutConfig = getRegisterValue(page, timeoutRegister, onebyte);
+  if (timeoutConfig & bit1) {
+    return "RS-485 (Custom)";
+  }
+  return timeoutConfig & bit0 ? "RS-485 (1ms)" : "RS-485 (2us)";
+}
+
+function CalculateVDXProtocol(page, register) {
+  return protocolOfConfigByte(getRegisterValue(page, register, onebyte));
+}
+
+// The fixed settings come back as the texts "1000" and "2"; a programmed time-out is a number,
+// so that one that happens to round to 2 us still counts as custom.
+function CalculateVDXTimeout(page, register) {
+  var timeout = serialTimeout(page, register, VDX_US_PER_COUNT);
+  var config = getRegisterValue(page, register, onebyte);
+  return config & bit5 ? String(timeout) : timeout;
+}
+
+function CalculateVDXProtocolSetting(page, register) {
+  var protocol = CalculateVDXProtocol(page, register);
+  if (protocol !== "RS-485") {
+    return protocol;
+  }
+  var timeout = CalculateVDXTimeout(page, register);
+  if (timeout === String(FIXED_TIMEOUT_LONG)) {
+    return "RS-485 (1ms)";
+  }
+  return timeout === String(FIXED_TIMEOUT_SHORT) ? "RS-485 (2us)" : "RS-485 (Custom)";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Revisions and speed grade
+
+var HARDWARE_REVISION_REGISTER = 0x05;
+var SPEED_GRADE_REGISTER = 0x08;
+var MOTHERBOARD_REVISION_UNKNOWN = 0xA1;
+var EX_REVISION_UNKNOWN = 8;
+var DX_REVISION_UNKNOWN = 7;
+var MOTHERBOARD_REVISION_9_FIRMWARE = 0xB0;
+
+function revisionOf(page, table, unknown) {
+  var code = getRegisterValue(page, HARDWARE_REVISION_REGISTER, onebyte);
+  if (Number.isNaN(code)) {
+    return NaN;
+  }
+  var revision = table[code & 0xF0];
+  return revision === undefined ? unknown : revision;
+}
+
+function getHardwareRevision(fpga0Page, firmwareNumber) {
+  var revision = revisionOf(fpga0Page, { 0x30: 8, 0x10: 6, 0x00: 5, 0x70: 10 }, MOTHERBOARD_REVISION_UNKNOWN);
+  return revision === 8 && firmwareNumber === MOTHERBOARD_REVISION_9_FIRMWARE ? 9 : revision;
+}
+
+function getHardwareRevisionEX(statusPage) {
+  return revisionOf(statusPage, { 0x20: 7, 0x10: 5, 0x00: 4 }, EX_REVISION_UNKNOWN);
+}
+
+function getHardwareRevisionDX(statusPage) {
+  return revisionOf(statusPage, { 0x00: 3, 0x10: 4, 0x30: 5, 0x70: 6 }, DX_REVISION_UNKNOWN);
+}
+
+var SPEED_GRADES = ["L1", "M1", "H1", "UNKNOWN"];
+
+function getBoardSpeed(fpga0Page) {
+  var register = getRegisterValue(fpga0Page, SPEED_GRADE_REGISTER, onebyte);
+  return Number.isNaN(register) ? "UNKNOWN" : SPEED_GRADES[(register >> 4) & 0x03];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cards and the stack string
+
+var FAR_SIDE_OFFSET = 0x20;
+var CARD_POSITIONS = [1, 2, 3, 4];
+var PART_NUMBER_REGISTER = 0x01;
+var ROLE_REGISTER = 0x09;
+var MOTHERBOARD_ROLE_REGISTER = 0x01;
+
+function checkCardPosition(position) {
+  if (CARD_POSITIONS.indexOf(Number(position)) === -1) {
+    throw new RangeError("Invalid card position: " + position);
+  }
+  return Number(position);
+}
+
+// Slot and position may come straight from the query ("2", "3").
+function getStatusPage(slot, position, module) {
+  var index = checkCardPosition(position) - 1;
+  var page;
+  if (Number(slot) === Low_Speed) {
+    page = 0x46 + index;
+  } else if (Number(slot) === Med_Speed) {
+    page = 0x4A + 2 * index;
+  } else {
+    throw new RangeError("Invalid slot: " + slot);
+  }
+  return module === "remote" ? page + FAR_SIDE_OFFSET : page;
+}
+
+function determineCardInSlot(page, slot, position, module) {
+  var partNumber = getRegisterValue(page, PART_NUMBER_REGISTER, onebyte);
+  if (Number(slot) === Low_Speed) {
+    return partNumber === DX_PART_NUMBER ? String(isDX) : String(isNone);
+  }
+  if (partNumber === EX_PART_NUMBER) {
+    return String(isEX);
+  }
+  return partNumber === VDX_PART_NUMBER ? String(isVDX) : String(isNone);
+}
+
+// Near MS1-4, near LS1-4, far MS1-4, far LS1-4.
+function determineSlots() {
+  var stack = "";
+  ["local", "remote"].forEach(function (module) {
+    [Med_Speed, Low_Speed].forEach(function (slot) {
+      CARD_POSITIONS.forEach(function (position) {
+        stack += determineCardInSlot(getStatusPage(slot, position, module), slot, position, module);
+      });
+    });
+  });
+  return stack;
+}
+
+function verifyStack(stack) {
+  for (var k = 0; k < 8; k += 1) {
+    if (stack.charAt(k) !== stack.charAt(k + 8)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where a board keeps its console/remote role bit, and which element warns about it.
+function roleOf(card, position, farSide) {
+  var module = farSide ? "remote" : "local";
+  if (card === isQMR) {
+    return { page: MOTHERBOARD_SETTINGS_PAGE + (farSide ? FAR_SIDE_OFFSET : 0),
+      register: MOTHERBOARD_ROLE_REGISTER, setMeansConsole: false, place: "QMR" };
+  }
+  if (card === isEX || card === isVDX) {
+    return { page: getStatusPage(Med_Speed, position, module), register: ROLE_REGISTER,
+      setMeansConsole: false, place: "MS" + position };
+  }
+  if (card === isDX) {
+    return { page: getStatusPage(Low_Speed, position, module), register: ROLE_REGISTER,
+      setMeansConsole: true, place: "LS" + position };
+  }
+  return null;
+}
+
+function checkProperConfiguration(card, position, farSide) {
+  var role = roleOf(card, position, farSide);
+  if (!role) {
+    console.log("Unknown Board ID!");
+    return;
+  }
+  var warning = document.getElementById((farSide ? "remote" : "local") + role.place + "CFGmsg");
+  if (!warning) {
+    return;
+  }
+  var bitSet = BitSet(role.page, role.register, bit0) > 0;
+  var isConsole = role.setMeansConsole ? bitSet : !bitSet;
+  var misconfigured = farSide ? isConsole : !isConsole;
+  warning.style.display = misconfigured ? "block" : "none";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Query parameters
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+// null when the parameter is absent, "" when it has no value.
+function getQueryStringParam(name, address = window.location.href) {
+  var match = new RegExp("[?&]" + escapeRegExp(name) + "(=([^&#]*)|&|#|$)").exec(address);
+  if (!match) {
+    return null;
+  }
+  if (!match[2]) {
+    return "";
+  }
+  var value = match[2].replace(/\+/g, " ");
+  try {
+    return decodeURIComponent(value);
+  } catch (error) {
+    // A stray "%" must not stop the screen from loading; show the text as it stands.
+    return value;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Console command texts
+
+var COMMAND_END = "\r\n";
+
+function zeropad(text, length, character) {
+  var padded = String(text);
+  while (padded.length < length) {
+    padded = character + padded;
+  }
+  return padded;
+}
+
+function checkRange(value, max, what) {
+  if (!Number.isInteger(value) || value < 0 || value > max) {
+    throw new RangeError("Not a " + what + ": " + value);
+  }
+  return value;
+}
+
+// A malformed number must never reach the unit as part of a write, so bytes are checked here.
+function formByte(value) {
+  return zeropad(checkRange(value, 0xFF, "byte").toString(16).toUpperCase(), 2, "0");
+}
+
+function decimalToCommandForm(value, size) {
+  var digits = zeropad(Number(value).toString(16).toUpperCase(), 2 * size, "0");
+  return digits.match(/.{1,2}/g).join(",");
+}
+
+// Low byte first, as the unit stores 16-bit settings.
+function wordBytes(value) {
+  checkRange(value, 0xFFFF, "16-bit value");
+  return [value & 0xFF, value >> 8];
+}
+
+function Serial_Short_Converter(value) {
+  return wordBytes(value).map(formByte).join(",");
+}
+
+function Short_Converter(value) {
+  return Serial_Short_Converter(value) + ".";
+}
+
+function writeByteCommand(page, register, byte) {
+  return "w " + formByte(page) + " 01 " + formByte(byte) + " " + formByte(register) + COMMAND_END;
+}
+
+function writeBlockCommand(page, register, bytes) {
+  return "x " + formByte(page) + " " + formByte(bytes.length) + " " + formByte(register) + " " +
+    bytes.map(formByte).join(",") + "." + COMMAND_END;
+}
+
+// Entries carry what a page needs to update its cache once the write is acknowledged: `val` is
+// the first value given to the builder, `bytes` every byte written from `reg` on.
+function pushWrite(list, command, page, register, value, bytes) {
+  list.push({ cmd: command, data: { i2caddr: page, reg: register, val: value, bytes: bytes } });
+}
+
+function load_singlecmd(list, page, register, byte, readyCommand) {
+  pushWrite(list, readyCommand || writeByteCommand(page, register, byte), page, register, byte, [byte]);
+}
+
+function pushBlock(list, page, register, value, bytes) {
+  pushWrite(list, writeBlockCommand(page, register, bytes), page, register, value, bytes);
+}
+
+function load_doublecmd(list, page, register, value) {
+  pushBlock(list, page, register, value, wordBytes(value));
+}
+
+function load_triplecmd_Serial(list, page, register, byte1, timeout) {
+  pushBlock(list, page, register, byte1, [byte1].concat(wordBytes(timeout)));
+}
+
+function load_triplecmd_standard(list, page, register, byte1, byte2, byte3) {
+  pushBlock(list, page, register, byte1, [byte1, byte2, byte3]);
+}
+
+// Serial configuration byte, programmable time-out, RS-485 time-out configuration byte.
+function load_quadracmd(list, page, register, byte1, timeout, byte4) {
+  pushBlock(list, page, register, byte1, [byte1].concat(wordBytes(timeout), [byte4]));
+}
+
+var WRITE_UNLOCK_VALUE = 0x3C;
+var WRITE_LOCK_VALUE = 0x00;
+var MOTHERBOARD_CONTROL_PAGE = 0x43;
+var LOCK_REGISTER = 0x06;
+var SETTINGS_VALID_REGISTER = 0x01;
+var FAR_SETTINGS_TRIGGER_REGISTER = 0x83;
+var NEAR_STATISTICS_REGISTER = 0x07;
+var FAR_STATISTICS_REGISTER = 0x87;
+var DX_LOCK_REGISTER = 0xC5;
+
+var UNLOCK_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, LOCK_REGISTER, WRITE_UNLOCK_VALUE);
+var LOCK_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, LOCK_REGISTER, WRITE_LOCK_VALUE);
+var SETTINGS_VALID_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, SETTINGS_VALID_REGISTER, 0x01);
+// Copies the far-side settings window (page 0x43 from 0x82) into the far settings memory.
+var FAR_SETTINGS_TRIGGER_CLEAR_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, FAR_SETTINGS_TRIGGER_REGISTER, 0x00);
+var FAR_SETTINGS_TRIGGER_SET_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, FAR_SETTINGS_TRIGGER_REGISTER, 0x01);
+
+// Lock register of a card, given the card's status page (getStatusPage): EX and VDX cards lock
+// through their settings page (status page + 1), DX cards through their own page.
+function cardLockAddress(card, statusPage) {
+  if (card === isDX) {
+    return { page: statusPage, register: DX_LOCK_REGISTER };
+  }
+  if (card === isEX || card === isVDX) {
+    return { page: statusPage + 1, register: LOCK_REGISTER };
+  }
+  throw new Error("Unknown Board ID!");
+}
+
+function cardUnlockCommand(card, statusPage) {
+  var lock = cardLockAddress(card, statusPage);
+  return writeByteCommand(lock.page, lock.register, WRITE_UNLOCK_VALUE);
+}
+
+function cardLockCommand(card, statusPage) {
+  var lock = cardLockAddress(card, statusPage);
+  return writeByteCommand(lock.page, lock.register, WRITE_LOCK_VALUE);
+}
+
+// Settings valid, then the reset bit cleared, set and cleared again. The card kinds reset
+// through the card's settings page, with the far side's bit in register 0x87 of that same page.
+function statisticsResetCommands(kind, position) {
+  var side = String(kind).toLowerCase();
+  var page;
+  if (side === "local" || side === "remote") {
+    page = MOTHERBOARD_CONTROL_PAGE;
+  } else if (side === "localexpansion" || side === "remoteexpansion") {
+    page = getStatusPage(Med_Speed, position, "local") + 1;
+  } else {
+    throw new Error("Unknown statistics kind: " + kind);
+  }
+  var register = side.indexOf("remote") === 0 ? FAR_STATISTICS_REGISTER : NEAR_STATISTICS_REGISTER;
+  return [SETTINGS_VALID_CMD, writeByteCommand(page, register, 0x00),
+    writeByteCommand(page, register, 0x01), writeByteCommand(page, register, 0x00)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page controls
+
+var BUTTON_LIVE = "btn primary vertical-center";
+var BUTTON_GREY = "btn_unavailable vertical-center";
+var STACK_VIEW_ADDRESS = "qrc:/html/K57-QMR/stack-view.html";
+var SPINNER_CLASS = "fa fa-refresh fa-spin";
+
+function offlineModeOn() {
+  return typeof offlineModeEnabled === "function" && Boolean(offlineModeEnabled());
+}
+
+function setButtonLook(id, live) {
+  var button = document.getElementById(id);
+  if (button) {
+    button.className = live ? BUTTON_LIVE : BUTTON_GREY;
+  }
+  return button;
+}
+
+function headerDocument() {
+  var frame = document.getElementById("headerQMR") || document.getElementById("headerQMS2");
+  return frame ? frame.contentDocument : null;
+}
+
+// The last two header links ("Exit Offline Mode", "Hardware Connection") stay usable.
+function setHeaderLinksDisabled(header, flag) {
+  var links = Array.prototype.slice.call(header.getElementsByTagName("a"), 0, -2);
+  links.forEach(function (link) {
+    link.classList.toggle("disabled", flag);
+    link.style.opacity = flag ? "0.4" : "initial";
+  });
+}
+
+function setNavigationDisabled(flag) {
+  var spinner = document.getElementById("preload_data");
+  if (spinner) {
+    spinner.className = flag ? SPINNER_CLASS : "initial";
+  }
+  var back = setButtonLook("backButton", !flag);
+  if (back) {
+    back.onclick = flag ? null : function () { window.location.href = STACK_VIEW_ADDRESS; };
+  }
+  var header = headerDocument();
+  if (header) {
+    setHeaderLinksDisabled(header, flag);
+  }
+  ["settings_button", "reset_local_statistics", "reset_remote_statistics"].forEach(function (id) {
+    setButtonLook(id, !flag);
+  });
+}
+
+function staysDisabled(element) {
+  var mark = element.dataset.shouldbedisabled;
+  return mark !== undefined && mark !== "false";
+}
+
+function setPageDisabled(flag) {
+  if (!offlineModeOn()) {
+    setNavigationDisabled(flag);
+  }
+  document.querySelectorAll("input, button").forEach(function (element) {
+    if (flag || !staysDisabled(element)) {
+      element.disabled = flag;
+    }
+  });
+  document.querySelectorAll("select, textarea").forEach(function (element) {
+    element.disabled = flag;
+  });
+  if (typeof callHook === "function") {
+    callHook("on_page_disabled", flag);
+  }
+}
+
+// Asks the host's question; `onConfirmed` runs only on an explicit "true".
+function askConfirmation(title, onConfirmed, onDeclined) {
+  qtobj.confirm_dialog(title, "Are you sure?", function (answer) {
+    if (answer === "true") {
+      onConfirmed();
+    } else if (onDeclined) {
+      onDeclined();
+    }
+  });
+}
+
+var RESET_DELAY_MS = 1000;
+
+function resetStatistics(kind, position) {
+  var commands = statisticsResetCommands(kind, position);
+  askConfirmation("RESET STATISTICS", function () {
+    setPageDisabled(true);
+    stopDataRefresh();
+    stepCommands(commands, {
+      delayBeforeSend: RESET_DELAY_MS,
+      onDone: finishStatisticsReset,
+      onTimeout: function (entry, control) {
+        control.abandon();
+        set_comms_message("COMMAND TIMED OUT");
+        qtobj.alert_dialog("ERROR", "Reset statistics operation failed: TIMED OUT");
+        finishStatisticsReset();
+      }
+    });
+  });
+}
+
+function finishStatisticsReset() {
+  setPageDisabled(false);
+  data_received_cb = data_received_common;
+  startDataRefresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings forms
+
+// Input id -> the value (or checked state) it had when the page read the unit.
+var savedSettings = {};
+
+var ALTERED_CLASS = "option-altered";
+var ALTERED_GLOW = "0 0 5px 2px #FF1010";
+
+function saveSettingsPrompt(continuation) {
+  askConfirmation("SAVE SETTINGS", function () {
+    var returnOption = document.getElementById("return_option");
+    if (returnOption) {
+      returnOption.className = BUTTON_GREY;
+      returnOption.onclick = null;
+    }
+    continuation();
+  }, function () {
+    setSaveButtonEnabled(true);
+  });
+}
+
+function setSaveButtonEnabled(flag) {
+  var button = document.getElementById("save_button");
+  if (!button) {
+    return;
+  }
+  button.className = flag ? BUTTON_LIVE : BUTTON_GREY;
+  button.onclick = flag ? function () {
+    setSaveButtonEnabled(false);
+    saveSettings();
+  } : null;
+}
+
+function setValues(selectedId, otherId) {
+  var selected = document.getElementById(selectedId);
+  if (selected) {
+    selected.checked = true;
+  }
+  savedSettings[selectedId] = true;
+  savedSettings[otherId] = false;
+}
+
+function findLabelofInput(input) {
+  var labels = document.getElementsByTagName("label");
+  for (var k = 0; k < labels.length; k += 1) {
+    if (labels[k].htmlFor === input.id) {
+      return labels[k];
+    }
+  }
+  return null;
+}
+
+function findLabelofSlider(checkbox) {
+  var parent = checkbox.parentElement;
+  return parent ? parent.getElementsByClassName("slider")[0] || null : null;
+}
+
+function clearSelectOptions(select) {
+  while (select.options.length > 0) {
+    select.remove(0);
+  }
+}
+
+function addSelectOption(select, text) {
+  var option = document.createElement("option");
+  option.text = text;
+  select.add(option);
+}
+
+function isToggle(input) {
+  return input.type === "checkbox" || input.type === "radio";
+}
+
+function isTextInput(input) {
+  return input.tagName === "INPUT" && (input.type === "text" || input.type === "number");
+}
+
+// The element that shows a changed input's glow: a radio's label, a check box's slider, a
+// text input itself.
+function glowTarget(input) {
+  if (input.type === "radio") {
+    return findLabelofInput(input);
+  }
+  if (input.type === "checkbox") {
+    return findLabelofSlider(input);
+  }
+  return isTextInput(input) ? input : null;
+}
+
+function setAltered(input, altered) {
+  input.classList.toggle(ALTERED_CLASS, altered);
+  var target = glowTarget(input);
+  if (target) {
+    target.style.boxShadow = altered ? ALTERED_GLOW : "";
+  }
+}
+
+function clearSiblingMark(id) {
+  var sibling = id ? document.getElementById(id) : null;
+  if (!sibling) {
+    return;
+  }
+  sibling.classList.remove(ALTERED_CLASS);
+  var label = findLabelofInput(sibling);
+  if (label) {
+    label.style.boxShadow = "";
+  }
+}
+
+function differsFromSaved(input) {
+  if (isToggle(input)) {
+    return input.checked !== savedSettings[input.id];
+  }
+  return input.value !== String(savedSettings[input.id]);
+}
+
+function anySettingAltered() {
+  return Object.keys(savedSettings).some(function (id) {
+    var element = document.getElementById(id);
+    return Boolean(element) && element.classList.contains(ALTERED_CLASS);
+  });
+}
+
+// Radio groups pass their other buttons as siblings: only the checked one may stay marked.
+function elementUpdated(input, first, second, third) {
+  if (differsFromSaved(input)) {
+    setAltered(input, true);
+  } else {
+    setAltered(input, false);
+    [first, second, third].forEach(function (id) {
+      var sibling = id ? document.getElementById(id) : null;
+      if (sibling && sibling.classList.contains(ALTERED_CLASS)) {
+        clearSiblingMark(id);
+      }
+    });
+  }
+  if (second) {
+    clearSiblingMark(first);
+    clearSiblingMark(second);
+  }
+  if (third) {
+    clearSiblingMark(third);
+  }
+  setSaveButtonEnabled(anySettingAltered());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video test generator
+
+var GENERATOR_TYPES = ["HD_SDI", "SD_SDI", "G3_SDI"];
+var GENERATOR_SPEEDS = ["SD_SDI_270", "HD_SDI_1485", "HD_SDI_1485_1001", "G3_SDI_297", "G3_SDI_297_1001"];
+// Indexed by speed index (SD, HD1, HD2, G31, G32).
+var GENERATOR_QUALITIES = [
+  ["SD_NTSC", "SD_PAL"],
+  ["HD_720_50", "HD_720_60"],
+  ["HD_720_59"],
+  ["G3_1080_50", "G3_1080_60"],
+  ["G3_1080_59"]
+];
+var GENERATOR_PATTERNS = ["ColorBars", "Checkfield"];
+
+var PATTERN_COLOR_BARS = 0;
+var PATTERN_CHECKFIELD = 1;
+var VARENLOGO_INDEX = 2;
+var PATTERN_BLACK = 3;
+var PATTERN_BARS_75 = 4;
+var PATTERN_BARS_100 = 5;
+var PATTERN_FORMAT_BARS = 6;
+var NOT_FOUND_INDEX = 7;
+
+// Quality index by speed index (rows) and the generator's quality byte 0..7 (columns).
+//   SD:  NTSC 0, PAL 1
+//   HD1: 720p50 0, 720p60 1, 1080/24 2, 1080/25 3, 1080/30 4, 1080/50 5, 1080/60 6
+//   HD2: 720p59.94 0, 1080/29.97 1, 1080/23.98 2, 1080/59.94 3
+//   G31: 1080/50 0, 1080/60 1;  G32: 1080/59.94 0
+var QUALITY_INDEXES = [
+  [0, 1, 0, 1, 0, 1, 0, 1],
+  [0, 2, 6, 5, 4, 3, 2, 1],
+  [7, 2, 3, 7, 1, 7, 2, 0],
+  [7, 7, 7, 7, 1, 0, 7, 7],
+  [7, 7, 7, 7, 0, 7, 7, 7]
+];
+
+function getArrayIndex(quality, speed) {
+  var row = QUALITY_INDEXES[speed];
+  var index = row ? row[quality] : undefined;
+  return index === undefined ? NOT_FOUND_INDEX : index;
+}
+
+function getPatternIndex(byte1, byte2) {
+  if ((byte1 & 0x03) === 0x03) {
+    if (byte2 & bit3) {
+      return PATTERN_BLACK;
+    }
+    if (byte2 & bit1) {
+      return VARENLOGO_INDEX;
+    }
+    if (byte2 & bit2) {
+      return byte2 & bit5 ? PATTERN_FORMAT_BARS : PATTERN_BARS_100;
+    }
+    return byte2 & bit5 ? PATTERN_BARS_100 : NOT_FOUND_INDEX;
+  }
+  var simple = [PATTERN_COLOR_BARS, PATTERN_CHECKFIELD, PATTERN_BARS_75][byte1];
+  return simple === undefined ? NOT_FOUND_INDEX : simple;
+}
+
+// Set-ups the generator accepts; `patterns` null means any pattern.
+var VALID_GENERATOR_SETUPS = [
+  { type: "HD_SDI", speed: "HD_SDI_1485", patterns: null, qualities: ["HD_720_50", "HD_720_60",
+    "HD_1080_24", "HD_1080_25", "HD_1080_30", "HD_1080_50", "HD_1080_60"] },
+  { type: "HD_SDI", speed: "HD_SDI_1485_1001", patterns: null,
+    qualities: ["HD_720_59", "HD_1080_29", "HD_1080_23", "HD_1080_59"] },
+  { type: "SD_SDI", speed: "SD_SDI_270", patterns: GENERATOR_PATTERNS, qualities: ["SD_NTSC", "SD_PAL"] },
+  { type: "G3_SDI", speed: "G3_SDI_297", patterns: null, qualities: ["G3_1080_50", "G3_1080_60"] },
+  { type: "G3_SDI", speed: "G3_SDI_297_1001", patterns: null, qualities: ["G3_1080_59"] }
+];
+
+function isValidConfiguration(type, speed, quality, pattern) {
+  if ([type, speed, quality, pattern].some(function (value) { return value === undefined || value === null || value === ""; })) {
+    return false;
+  }
+  return VALID_GENERATOR_SETUPS.some(function (setup) {
+    return setup.type === type && setup.speed === speed && setup.qualities.indexOf(quality) !== -1 &&
+      (setup.patterns === null || setup.patterns.indexOf(pattern) !== -1);
+  });
+}

@@ -1,0 +1,1132 @@
+// Bridge client of every screen: opens the web channel to the host object qtobj, keeps the
+// board and port status, the register page cache and its persistence, sends the screen's reads
+// (one-shot preloads one at a time, then the polling list handed to the host), dispatches every
+// reply to the cache, the debug-comms line, the communication log, the header hooks and the
+// screen's elements, and switches offline mode.
+//
+// Plain browser script: everything a screen or the header frame uses is a page global. Loaded
+// after misc.js and before the board and screen scripts.
+
+var BOARD_CONNECTED = 2;
+var PORT_OPEN = 1;
+var PORT_CLOSED = 2;
+var PORT_INVALID = 3;
+var PORT_STATUS_WORDS = ["unknown", "open", "closed", "invalid", "updating"];
+var NO_PORT = "<None>";
+var COMMAND_TIMEOUT_MS = 5000;
+var COMMS_MESSAGE_FADE_MS = 2000;
+
+var MODULES = ["local", "remote"];
+var MEMORY_SPACES = 3;
+var PAGES_PER_SPACE = 128;
+var REGISTERS_PER_PAGE = 256;
+
+// Pseudo-pages of the cache for the answers of "i" and "t", which address no page.
+var INFO_PAGE = 0x55;
+var MEASUREMENT_PAGE = 0x56;
+var INFO_BYTES = 7;
+var XFP_INFO_BYTES = 63;
+var MEASUREMENT_BYTES = 12;
+
+var qtobj = null;
+var board_status = 0;
+var board_enabled = false;
+var port_status = 0;
+var portinfo = null;
+var enable_sound = false;
+var data_received_cb = null;
+var i2c = null;
+
+// Read from storage on first use, then kept per page (see the getters below).
+var show_debug_comms;
+var offline_mode;
+var clog_recording_active;
+var commsMessageTimer = null;
+
+// Pages recorded by the communication log, by module and memory space.
+var clogPages = {
+  local: [
+    [0x08, 0x09, 0x0A, 0x0D, 0x0F, 0x10, 0x11, 0x18, 0x19, 0x21, 0x30, 0x31, 0x32, 0x33, 0x36,
+      0x43, 0x40, 0x41, 0x42, 0x45, 0x47, 0x48, 0x49, 0x50, 0x51, 0x59, 0x68, 0x69, 0x6A, 0x6B,
+      0x6E],
+    [],
+    [0x01, 0x02]
+  ],
+  remote: [[], [], []]
+};
+
+// ---------------------------------------------------------------------------------------------
+// Opening the bridge
+
+function init_qtcomms(oncomplete) {
+  if (typeof qt === "undefined" || !qt || !qt.webChannelTransport) {
+    whenPageLoaded(function () {
+      openBridge(substituteBridge(), oncomplete);
+    });
+    return;
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    openBridge(channel.objects.qtobj, oncomplete);
+  });
+}
+
+function whenPageLoaded(action) {
+  if (document.readyState === "complete") {
+    action();
+  } else {
+    window.addEventListener("load", action, { once: true });
+  }
+}
+
+// Outside the host (a page opened by itself in a browser) the screens show their layout with a
+// bridge that accepts every call and never signals.
+function substituteBridge() {
+  var signalNames = ["updatemoduledata", "replyrecvd", "updateFileName", "setproperty",
+    "board_status", "ports_updated", "port_status", "info_msg", "cmd_executed", "sound_enabled"];
+  var methodNames = ["qdebug", "start_data_refresh", "stop_data_refresh", "flush", "exec",
+    "request_setting", "update_setting", "get_text_file", "fopen", "fclose", "screenIsQMR",
+    "save_file_dialog", "confirm_dialog", "alert_dialog", "save_project"];
+  var bridge = {};
+  signalNames.forEach(function (name) {
+    bridge[name] = { connect: function () {}, disconnect: function () {} };
+  });
+  methodNames.forEach(function (name) {
+    bridge[name] = function () {};
+  });
+  return bridge;
+}
+
+function openBridge(bridge, oncomplete) {
+  connectSignals(bridge);
+  qtobj = bridge;
+  restoreSessionStorage();
+  if (oncomplete) {
+    oncomplete();
+  }
+}
+
+function connectSignals(bridge) {
+  bridge.updatemoduledata.connect(set_comms_message);
+  bridge.replyrecvd.connect(datarecvd);
+  bridge.updateFileName.connect(function (path) {
+    sessionStorage.setItem("fileName", path);
+  });
+  bridge.setproperty.connect(onSetProperty);
+  bridge.board_status.connect(onBoardStatus);
+  bridge.port_status.connect(onPortStatus);
+  bridge.ports_updated.connect(onPortsUpdated);
+  bridge.sound_enabled.connect(function (text) {
+    enable_sound = text === "True";
+  });
+  bridge.info_msg.connect(set_comms_message);
+  bridge.cmd_executed.connect(function (command) {
+    callHook("on_command_executed", command);
+  });
+}
+
+// The start-up every status screen shares: once the bridge is open, a board that is (or
+// becomes) connected starts the screen's reads, cached pages are shown at once, and the page,
+// hidden until then, appears. `onStarted` runs last, for what a screen adds.
+function startStatusScreen(onStarted) {
+  init_qtcomms(function () {
+    window.on_board_enabled = function (enabled) {
+      if (!enabled) {
+        return;
+      }
+      var indicator = document.getElementById("preload_data");
+      if (indicator) {
+        indicator.className = "fa fa-refresh fa-spin";
+      }
+      startDataRefresh();
+    };
+    if (!offlineModeEnabled()) {
+      on_board_enabled(board_enabled);
+    }
+    loadCachedi2c();
+    document.body.style.visibility = "visible";
+    if (onStarted) {
+      onStarted();
+    }
+  });
+}
+
+// Every console command of every screen goes through here.
+function execcmd(cmd) {
+  qtobj.exec(cmd);
+}
+
+function screensQMR(flag) {
+  qtobj.screenIsQMR(flag);
+}
+
+function qdebug(text) {
+  if (qtobj) {
+    qtobj.qdebug(text);
+  }
+}
+
+// Hooks are optional page globals installed by a screen or by its header frame.
+function callHook(name) {
+  var hook = window[name];
+  if (typeof hook !== "function") {
+    return undefined;
+  }
+  return hook.apply(window, Array.prototype.slice.call(arguments, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host signals
+
+function onSetProperty(prop, value) {
+  var element = document.getElementById(prop);
+  if (element) {
+    // Host texts are shown as text, never interpreted as markup.
+    element.textContent = value;
+  }
+}
+
+function onBoardStatus(status) {
+  board_status = Number(status);
+  sessionStorage.setItem("board_status", String(board_status));
+  if (offlineModeEnabled()) {
+    return;
+  }
+  var enabled = board_status === BOARD_CONNECTED;
+  if (enabled !== board_enabled) {
+    board_enabled = enabled;
+    callHook("on_board_enabled", enabled);
+  }
+  callHook("on_board_status", board_status);
+}
+
+function portStatusWord(status) {
+  return PORT_STATUS_WORDS[status] || "";
+}
+
+function onPortStatus(status, portName) {
+  status = Number(status);
+  var previous = port_status;
+  qdebug(portName + " is now " + portStatusWord(status) + ", previous status " +
+    portStatusWord(previous));
+  if (offlineModeEnabled()) {
+    return;
+  }
+  var selected = portinfo ? portinfo.selected : NO_PORT;
+  if (portName === selected && selected !== NO_PORT && status !== previous &&
+      (status === PORT_CLOSED || status === PORT_INVALID)) {
+    reportLostPort(portName, previous);
+  }
+  port_status = status;
+  sessionStorage.setItem("port_status", String(status));
+}
+
+function reportLostPort(portName, previous) {
+  if (previous === PORT_CLOSED) {
+    return;
+  }
+  var how = previous === PORT_OPEN ? " has been lost" : " is not available";
+  qtobj.alert_dialog("ERROR", "COM port '" + portName + "'" + how);
+}
+
+function onPortsUpdated(json) {
+  if (offlineModeEnabled()) {
+    return;
+  }
+  try {
+    portinfo = JSON.parse(json);
+  } catch (error) {
+    qdebug("Unreadable port list: " + json);
+    return;
+  }
+  callHook("on_ports_updated", portinfo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reply dispatch
+
+function datarecvd(text) {
+  try {
+    dispatchReply(text);
+  } catch (error) {
+    // A screen that reads outside its declared pages or a translate without result: the rest
+    // of this reply's handling is skipped, the next reply is handled normally.
+    qdebug("Reply handling failed: " + error.message);
+    console.error(error.message);
+  }
+}
+
+function dispatchReply(text) {
+  var stored = store_datarecvd(text);
+  if (!stored.success) {
+    return;
+  }
+  var shortForm = replyShortForm(stored);
+  if (shortForm) {
+    set_comms_message(shortForm);
+  }
+  if (isclogPage(stored.module, stored.memoryspace, stored.page) && clogFileHandle() >= 0) {
+    writeClogRecord("delta", [clogEntry(stored.module, stored.memoryspace, stored.page)]);
+  }
+  callHook("on_data_recvd", text);
+  if (data_received_cb) {
+    data_received_cb(stored.page, stored.reg, stored.count);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies as the unit's console gives them: model line, echoed command, data
+
+function parseReply(text) {
+  text = String(text);
+  var modelEnd = text.indexOf("\n");
+  var model = text.substring(0, modelEnd + 1);
+  var rest = text.substring(modelEnd + 1);
+  var commandEnd = rest.indexOf("\n");
+  var command = commandEnd < 0 ? rest : rest.substring(0, commandEnd + 1);
+  var data = commandEnd < 0 ? "" : rest.substring(commandEnd + 1);
+  var reply = { model: model, command: command, data: data, empty: data.length === 0,
+    type: commandType(command), page: 0, reg: 0, count: 0, value: 0 };
+  readEchoFields(reply);
+  return reply;
+}
+
+function commandType(command) {
+  var blank = command.indexOf(" ");
+  return blank < 0 ? command : command.substring(0, blank);
+}
+
+function echoFields(command) {
+  var line = command.split("\r")[0];
+  return line.split(" ").slice(1).filter(function (field) {
+    return field.length > 0;
+  });
+}
+
+function hexField(text) {
+  return /^[0-9A-Fa-f]+$/.test(text || "") ? parseInt(text, 16) : NaN;
+}
+
+function readEchoFields(reply) {
+  var fields = echoFields(reply.command);
+  if (reply.type === "v") {
+    reply.page = hexField(fields[0]);
+    reply.reg = hexField(fields[1]);
+    reply.count = hexField(fields[2]);
+  } else if (reply.type === "x") {
+    reply.page = hexField(fields[0]);
+    reply.count = hexField(fields[1]);
+    reply.reg = hexField(fields[2]);
+    reply.value = hexField((fields[3] || "").split(".")[0].replace(/,/g, ""));
+  } else if (reply.type === "w") {
+    reply.page = hexField(fields[0]);
+    reply.count = hexField(fields[1]);
+    reply.value = hexField(fields[2]);
+    reply.reg = hexField(fields[3]);
+  }
+}
+
+// Byte k of the data is at characters 3k and 3k+1; the character after each is a separator.
+// Reading stops at the first byte that is missing or not two hexadecimal digits, so a cut or
+// garbled answer stores only what it really holds.
+function replyBytes(data, count) {
+  var bytes = [];
+  for (var k = 0; k < count; k++) {
+    var cell = data.substr(3 * k, 2);
+    if (!/^[0-9A-Fa-f]{2}$/.test(cell)) {
+      break;
+    }
+    bytes.push(cell);
+  }
+  return bytes;
+}
+
+function hex2(value) {
+  return zeropad(Number(value).toString(16).toUpperCase(), 2, "0");
+}
+
+function replyShortForm(reply) {
+  switch (reply.type) {
+  case "v":
+    return "v " + hex2(reply.page) + " " + hex2(reply.reg) + " " +
+      zeropad(reply.count.toString(16), 4, "0");
+  case "w":
+    return "w " + hex2(reply.page) + " " + hex2(reply.count) + " " + hex2(reply.value) + " " +
+      hex2(reply.reg);
+  case "x":
+    return "x " + hex2(reply.page) + " " + hex2(reply.count) + " " + hex2(reply.reg) + " " +
+      decimalToCommandForm(reply.value, reply.count);
+  default:
+    return "";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Register page cache
+
+function emptyModule() {
+  var spaces = [];
+  for (var space = 0; space < MEMORY_SPACES; space++) {
+    spaces.push(new Array(PAGES_PER_SPACE).fill(null));
+  }
+  return spaces;
+}
+
+function setupi2c() {
+  i2c = { local: emptyModule(), remote: emptyModule() };
+}
+
+function persisti2c() {
+  sessionStorage.setItem("i2c", JSON.stringify(i2c));
+}
+
+function isWellFormedCache(cache) {
+  return !!cache && MODULES.every(function (module) {
+    return Array.isArray(cache[module]) && cache[module].length === MEMORY_SPACES &&
+      cache[module].every(function (space) {
+        return Array.isArray(space) && space.length === PAGES_PER_SPACE;
+      });
+  });
+}
+
+function restoreCache() {
+  var text = sessionStorage.getItem("i2c");
+  var cache = null;
+  try {
+    cache = text === null ? null : JSON.parse(text);
+  } catch (error) {
+    qdebug("Unreadable register cache in session storage, starting empty");
+  }
+  if (isWellFormedCache(cache)) {
+    i2c = cache;
+  } else {
+    setupi2c();
+    persisti2c();
+  }
+}
+
+function restoreSessionStorage() {
+  restoreCache();
+  var storedBoard = sessionStorage.getItem("board_status");
+  board_status = storedBoard === null ? 0 : Number(storedBoard);
+  board_enabled = board_status === BOARD_CONNECTED;
+  qdebug("restored: board_enabled=(" + board_enabled + "), (" + board_status + ")");
+  var storedPort = sessionStorage.getItem("port_status");
+  port_status = storedPort === null ? 0 : Number(storedPort);
+  qdebug("restored: port_status=(" + port_status + ")");
+}
+
+function cachedPageCells(module, space, page) {
+  var spaces = i2c && i2c[module];
+  var pages = spaces && spaces[space];
+  return pages ? pages[page] || null : null;
+}
+
+function isPageCached(page) {
+  return cachedPageCells("local", 0, page) !== null;
+}
+
+function isPageAddress(page) {
+  return Number.isInteger(page) && page >= 0 && page < PAGES_PER_SPACE;
+}
+
+function storeBytes(page, start, bytes) {
+  if (!isPageAddress(page) || !Number.isInteger(start) || start < 0) {
+    return;
+  }
+  var slot = i2c.local[0][page] || new Array(REGISTERS_PER_PAGE).fill(null);
+  bytes.forEach(function (cell, k) {
+    if (start + k < REGISTERS_PER_PAGE) {
+      slot[start + k] = cell;
+    }
+  });
+  i2c.local[0][page] = slot;
+}
+
+function screenPath() {
+  return window.location.pathname;
+}
+
+function onStackView() {
+  return /\/K57-QMR\/stack-view\.html$/.test(screenPath());
+}
+
+function onXfpMainView() {
+  return /\/K57-XFP\/XFP-main-view\.html$/.test(screenPath());
+}
+
+function showWarningLabel(shown) {
+  var label = document.getElementById("warning_label");
+  if (label) {
+    label.style.display = shown ? "grid" : "none";
+  }
+}
+
+function store_datarecvd(text) {
+  var reply = parseReply(text);
+  if (reply.model !== "K57-QMR\r\n" && reply.model !== "K68-TLC\r\n") {
+    qtobj.alert_dialog("ERROR", "Unhandled model: " + reply.model);
+    return { success: false };
+  }
+  if (reply.model === "K68-TLC\r\n") {
+    return { success: false };
+  }
+  notePresence(reply);
+  storeReply(reply);
+  return { success: true, type: reply.type, module: "local", memoryspace: 0, page: reply.page,
+    reg: reply.reg, count: reply.count, value: reply.value };
+}
+
+// Presence flags and the warning label, by whether the unit answered with data.
+function notePresence(reply) {
+  var qms = onQMSScreen();
+  if (reply.empty) {
+    if (qms) {
+      if (reply.page === 0x58) {
+        sessionStorage.setItem("B0exists", "false");
+      } else if (reply.page === 0x50) {
+        sessionStorage.setItem("A0existsQMS", "false");
+      }
+    } else if (onStackView() && reply.type === "v") {
+      showWarningLabel(true);
+      sessionStorage.setItem("failedRead", String(reply.page));
+    }
+    return;
+  }
+  if (onStackView() && reply.type === "v" &&
+      sessionStorage.getItem("failedRead") === String(reply.page)) {
+    showWarningLabel(false);
+  } else if (qms && reply.page === 0x50) {
+    sessionStorage.setItem("A0existsQMS", "true");
+  } else if (qms && reply.page === 0x58) {
+    sessionStorage.setItem("B0exists", "true");
+  }
+}
+
+function storeReply(reply) {
+  var xfp = onXfpMainView();
+  switch (reply.type) {
+  case "v":
+    if (!reply.empty && isPageAddress(reply.page)) {
+      storeBytes(reply.page, reply.reg, replyBytes(reply.data, reply.count));
+      notePageHasData(reply.page);
+      persisti2c();
+    }
+    break;
+  case "i\r\n":
+    if (reply.empty && (xfp || onQMSScreen())) {
+      showWarningLabel(true);
+    }
+    storePseudoPage(INFO_PAGE, reply.data, xfp ? XFP_INFO_BYTES : INFO_BYTES);
+    break;
+  case "t\r\n":
+    if (reply.empty && onQMSScreen()) {
+      showWarningLabel(true);
+    }
+    storePseudoPage(MEASUREMENT_PAGE, reply.data, MEASUREMENT_BYTES);
+    break;
+  case "z\r\n":
+    if (xfp) {
+      showWarningLabel(reply.empty);
+    } else if (!reply.empty && (onStackView() || onQMSScreen())) {
+      // Only an XFP board answers the probe.
+      showWarningLabel(true);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+function storePseudoPage(page, data, count) {
+  var bytes = replyBytes(data, count);
+  if (bytes.length > 0) {
+    storeBytes(page, 0, bytes);
+    persisti2c();
+  }
+}
+
+// The near transceiver's pages count as present when any byte is not zero.
+function notePageHasData(page) {
+  var key = page === 0x38 ? "A0Exists" : page === 0x39 ? "A2Exists" : null;
+  if (key) {
+    var cells = i2c.local[0][page];
+    var present = cells.some(function (cell) {
+      return cell !== null && parseInt(cell, 16) !== 0;
+    });
+    sessionStorage.setItem(key, present ? "true" : "false");
+  }
+}
+
+function update_i2c(module, memoryspace, page, reg, value) {
+  console.log("Updating I2C: 0x" + Number(page).toString(16) + ", register: 0x" +
+    Number(reg).toString(16) + ", value: 0x" + Number(value).toString(16));
+  var cells = cachedPageCells(module, memoryspace, page);
+  if (cells && reg >= 0 && reg < REGISTERS_PER_PAGE) {
+    cells[reg] = hex2(value);
+  }
+  persisti2c();
+}
+
+// Replays the cached pages to the screen's elements, so that values show before fresh replies
+// arrive; only when every one-shot page is there, since the screen needs them all.
+function loadCachedi2c() {
+  qdebug("Loading cached i2c");
+  var dataset = getRefreshDataset();
+  if (!dataset) {
+    return;
+  }
+  var missing = [];
+  forEachDatasetPage(dataset.oneshot, function (module, space, page) {
+    if (cachedPageCells(module, space, page) === null) {
+      missing.push(page);
+    }
+  });
+  if (missing.length > 0) {
+    missing.forEach(function (page) {
+      qdebug("WARNING: cached i2c failed due to page 0x" + page.toString(16) +
+        " not yet existing");
+    });
+    return;
+  }
+  MODULES.forEach(function (module) {
+    i2c[module].forEach(function (pages) {
+      pages.forEach(function (cells, page) {
+        if (cells) {
+          data_received_common(page);
+        }
+      });
+    });
+  });
+}
+
+function loadCachedMediaConverteri2c() {
+  qdebug("Loading cached Media Converter i2c");
+  [0x50, 0x51, INFO_PAGE, MEASUREMENT_PAGE, 0x57, 0x58, 0x59].forEach(function (page) {
+    if (isPageCached(page)) {
+      data_received_common(page);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page specifications and element recomputation
+
+function elementsOf(spec) {
+  return spec && Array.isArray(spec.elements) ? spec.elements : [];
+}
+
+function pageCommonSpecs() {
+  return typeof commonspecs === "undefined" ? null : commonspecs;
+}
+
+function pageSpecs() {
+  return typeof specs === "undefined" ? null : specs;
+}
+
+function dependsOnPage(element, page) {
+  if (element.pages && !(onQMSScreen() && offlineModeEnabled())) {
+    return element.pages.indexOf(page) >= 0 && element.pages.every(isPageCached);
+  }
+  if (onQMSScreen() || onXfpMainView()) {
+    return true;
+  }
+  return element.page === page;
+}
+
+function data_received_common(page) {
+  var elements = elementsOf(pageSpecs()).concat(elementsOf(pageCommonSpecs()));
+  elements.forEach(function (element) {
+    if (dependsOnPage(element, page)) {
+      translateSpecsElement(element);
+    }
+  });
+}
+
+function translateSpecsElement(element) {
+  var target = element.id ? document.getElementById(element.id) : null;
+  if (!target) {
+    if (typeof element.operation === "function") {
+      element.operation();
+    }
+    return;
+  }
+  if (typeof element.translate !== "function") {
+    return;
+  }
+  var result = element.translate();
+  if (!result) {
+    throw new Error("element.translate() did not return a result for: " + element.id);
+  }
+  applyTranslation(target, result);
+}
+
+function applyTranslation(target, result) {
+  if ("innerHTML" in result) {
+    target.innerHTML = result.innerHTML;
+  }
+  if ("colour" in result) {
+    target.style.color = result.colour;
+  }
+  if ("class" in result) {
+    target.className = result["class"];
+  }
+  if ("tooltip" in result) {
+    target.title = result.tooltip;
+  }
+}
+
+function copyDataset(dataset) {
+  return JSON.parse(JSON.stringify(dataset));
+}
+
+function appendMissing(list, pages) {
+  pages.forEach(function (page) {
+    if (list.indexOf(page) < 0) {
+      list.push(page);
+    }
+  });
+}
+
+// The screen's dataset with the board's common pages appended where missing.
+function getRefreshDataset() {
+  var own = pageSpecs();
+  if (!own || !own.dataset) {
+    return null;
+  }
+  var merged = copyDataset(own.dataset);
+  var common = pageCommonSpecs();
+  if (common && common.dataset) {
+    MODULES.forEach(function (module) {
+      ["oneshot", "refresh"].forEach(function (kind) {
+        var from = (common.dataset[kind] || {})[module] || [];
+        var into = merged[kind][module] = merged[kind][module] || [];
+        from.forEach(function (pages, space) {
+          into[space] = into[space] || [];
+          appendMissing(into[space], pages || []);
+        });
+      });
+    });
+  }
+  return merged;
+}
+
+function forEachDatasetPage(lists, visit) {
+  MODULES.forEach(function (module) {
+    ((lists || {})[module] || []).forEach(function (pages, space) {
+      (pages || []).forEach(function (page) {
+        visit(module, space, page);
+      });
+    });
+  });
+}
+
+function wholePageRead(page) {
+  return "v " + hex2(page) + " 00 0100\r\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading and polling
+
+function startDataRefresh() {
+  if (!qtobj) {
+    return;
+  }
+  var dataset = qmrRefreshDataset();
+  if (!dataset) {
+    return;
+  }
+  var oneshot = [];
+  forEachDatasetPage(dataset.oneshot, function (module, space, page) {
+    oneshot.push({ cmd: wholePageRead(page), module: module, memoryspace: space, page: page });
+  });
+  if (oneshot.length === 0) {
+    startPolling();
+    return;
+  }
+  stopDataRefresh();
+  triggerOneShotCommands(oneshot, startPolling);
+}
+
+// The merged dataset, with the communication log's pages while a recording runs.
+function qmrRefreshDataset() {
+  var dataset = getRefreshDataset();
+  if (dataset && clogRecordingActive()) {
+    addClogPagesTo(dataset.refresh);
+  }
+  return dataset;
+}
+
+// The list is built when polling starts, not when the one-shot reads began: a screen may change
+// its dataset meanwhile (the stack view drops its probe once the stack is known).
+function startPolling() {
+  var polling = [];
+  forEachDatasetPage(qmrRefreshDataset().refresh, function (module, space, entry) {
+    polling.push(entry === "z" ? "z\r\n" : wholePageRead(entry));
+  });
+  data_received_cb = data_received_common;
+  qtobj.start_data_refresh(polling.join(","));
+}
+
+function startMediaConverterDataRefresh() {
+  if (!qtobj) {
+    return;
+  }
+  var dataset = getRefreshDataset();
+  var commands = [];
+  forEachDatasetPage(dataset ? dataset.refresh : null, function (module, space, entry) {
+    commands.push(entry + "\r\n");
+  });
+  data_received_cb = data_received_common;
+  qtobj.start_MediaConverter_data_refresh(commands.join("q"));
+}
+
+function stopDataRefresh() {
+  if (qtobj) {
+    qtobj.stop_data_refresh();
+  }
+}
+
+// Reads a list of pages once, one at a time; an unanswered read is sent again every five
+// seconds until the unit answers, since the screen cannot show anything without it.
+function triggerOneShotCommands(cmds, continuation) {
+  return stepCommands(cmds, {
+    onUnwanted: function (page) {
+      qdebug("Oneshot cb discarding unwanted result: i2c=0x" + Number(page).toString(16));
+    },
+    onTimeout: function (entry, control) {
+      set_comms_message("COMMAND TIMED OUT");
+      qtobj.flush();
+      control.resend();
+    },
+    onDone: continuation
+  });
+}
+
+function commandOf(entry) {
+  return typeof entry === "string" ? entry : entry.cmd;
+}
+
+function pageOfEntry(entry) {
+  if (typeof entry !== "string") {
+    if (entry.page !== undefined) {
+      return entry.page;
+    }
+    if (entry.data && entry.data.i2caddr !== undefined) {
+      return Number(entry.data.i2caddr);
+    }
+  }
+  var fields = echoFields(commandOf(entry));
+  var page = hexField(fields[0]);
+  return isNaN(page) ? 0 : page;
+}
+
+// Sends a list of commands one at a time, each after the reply to the previous one, with a
+// time-out per command; see the options below. Every screen that sends a list uses this. The
+// list owns the replies (data_received_cb) until it ends; once another owner takes them over,
+// the list ends at its next time-out without resending.
+//   timeoutMs (5000), delayBeforeSend and delayAfterSend (ms of Delay around each send),
+//   onUnwanted(page): when given, replies for another page than the outstanding command's are
+//     ignored and reported here;
+//   onReply(entry, page, reg, count): after each reply that answers the outstanding command;
+//   onTimeout(entry, control): control.resend() or control.abandon(); without it, abandons;
+//   onDone(): after the reply to the last command.
+function stepCommands(commands, options) {
+  var opts = Object.assign({ timeoutMs: COMMAND_TIMEOUT_MS, delayBeforeSend: 0,
+    delayAfterSend: 0 }, options || {});
+  var queue = commands.slice();
+  var outstanding = null;
+  var timer = null;
+  var finished = false;
+
+  function stopTimer() {
+    if (timer !== null) {
+      window.clearTimeout(timer);
+      timer = null;
+    }
+  }
+
+  function finish() {
+    finished = true;
+    outstanding = null;
+    stopTimer();
+  }
+
+  function send(entry) {
+    outstanding = entry;
+    if (opts.delayBeforeSend) {
+      Delay(opts.delayBeforeSend);
+    }
+    execcmd(commandOf(entry));
+    timer = window.setTimeout(onTimeout, opts.timeoutMs);
+    if (opts.delayAfterSend) {
+      Delay(opts.delayAfterSend);
+    }
+  }
+
+  function onTimeout() {
+    timer = null;
+    // Another sequence or the polling took the replies over: this list is over, and resending
+    // its command would only disturb the new owner.
+    if (data_received_cb !== step) {
+      finish();
+      return;
+    }
+    var entry = outstanding;
+    var control = {
+      resend: function () {
+        send(entry);
+      },
+      abandon: finish
+    };
+    if (opts.onTimeout) {
+      opts.onTimeout(entry, control);
+    } else {
+      finish();
+    }
+  }
+
+  function step(page, reg, count) {
+    if (finished) {
+      return;
+    }
+    var answered = page === undefined ? null : outstanding;
+    if (answered && opts.onUnwanted && page !== pageOfEntry(answered)) {
+      opts.onUnwanted(page);
+      return;
+    }
+    stopTimer();
+    if (answered && opts.onReply) {
+      opts.onReply(answered, page, reg, count);
+    }
+    if (queue.length > 0) {
+      send(queue.shift());
+    } else {
+      finish();
+      if (opts.onDone) {
+        opts.onDone();
+      }
+    }
+  }
+
+  data_received_cb = step;
+  step();
+  return { cancel: finish };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Debug-comms line
+
+function readJsonItem(storage, key) {
+  var text = storage.getItem(key);
+  if (text === null) {
+    return undefined;
+  }
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    return undefined;
+  }
+}
+
+function get_show_debug_comms() {
+  if (show_debug_comms === undefined) {
+    show_debug_comms = readJsonItem(localStorage, "show_debug_comms") === true;
+  }
+  return show_debug_comms;
+}
+
+function set_show_debug_comms(flag) {
+  show_debug_comms = !!flag;
+  localStorage.setItem("show_debug_comms", JSON.stringify(show_debug_comms));
+  if (!show_debug_comms && commsMessageTimer !== null) {
+    window.clearTimeout(commsMessageTimer);
+    commsMessageTimer = null;
+    var line = document.getElementById("serial_data");
+    if (line) {
+      line.textContent = "";
+    }
+  }
+}
+
+function set_comms_message(text) {
+  var line = document.getElementById("serial_data");
+  if (!get_show_debug_comms() || !line) {
+    return;
+  }
+  line.textContent = text;
+  line.className = "";
+  if (commsMessageTimer !== null) {
+    window.clearTimeout(commsMessageTimer);
+  }
+  commsMessageTimer = window.setTimeout(function () {
+    commsMessageTimer = null;
+    line.className = "fade-out";
+  }, COMMS_MESSAGE_FADE_MS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time
+
+// Holds the page: replies and timers wait until it returns. Measured on the monotonic clock,
+// so a pause across midnight or a clock change still ends on time.
+function Delay(milliseconds) {
+  var end = performance.now() + milliseconds;
+  while (performance.now() < end) {
+    // busy wait, by design: the write sequences rely on the page not running anything else
+  }
+}
+
+function getCurrentTimeString() {
+  var now = new Date();
+  function two(value) {
+    return zeropad(String(value), 2, "0");
+  }
+  return now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate()) + " " +
+    two(now.getHours()) + ":" + two(now.getMinutes()) + ":" + two(now.getSeconds()) + "." +
+    zeropad(String(now.getMilliseconds()), 3, "0");
+}
+
+function getCurrentSeconds() {
+  var now = new Date();
+  return ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 +
+    now.getMilliseconds();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Communication log
+
+function clogFileHandle() {
+  var handle = readJsonItem(sessionStorage, "clog_file_handle");
+  return typeof handle === "number" ? handle : -1;
+}
+
+function clogRecordingActive() {
+  if (clog_recording_active === undefined) {
+    var handle = readJsonItem(sessionStorage, "clog_file_handle");
+    clog_recording_active = handle !== undefined && handle !== -1;
+  }
+  return clog_recording_active;
+}
+
+function isclogPage(module, memoryspace, page) {
+  var spaces = clogPages[module];
+  var pages = spaces ? spaces[memoryspace] : null;
+  return !!pages && pages.indexOf(page) >= 0;
+}
+
+function clogEntry(module, memoryspace, page) {
+  var cells = cachedPageCells(module, memoryspace, page);
+  var reg = null;
+  if (cells) {
+    reg = [];
+    for (var r = 0; r < REGISTERS_PER_PAGE; r++) {
+      reg.push(cells[r] === undefined ? null : cells[r]);
+    }
+  }
+  return { module: module, memoryspace: memoryspace, page: "0x" + page.toString(16), reg: reg };
+}
+
+function clogRecord(description, entries) {
+  return JSON.stringify({ description: description, datetime: getCurrentTimeString(),
+    state: entries }) + "\r\n";
+}
+
+function writeClogRecord(description, entries) {
+  qtobj.fwrite(clogFileHandle(), clogRecord(description, entries));
+}
+
+function clogHeaderEntries() {
+  var entries = [];
+  MODULES.forEach(function (module) {
+    for (var space = 0; space < MEMORY_SPACES; space++) {
+      if (!cachedSpace(module, space)) {
+        continue;
+      }
+      clogPages[module][space].forEach(function (page) {
+        entries.push(clogEntry(module, space, page));
+      });
+    }
+  });
+  return entries;
+}
+
+function cachedSpace(module, space) {
+  return !!(i2c && i2c[module] && i2c[module][space]);
+}
+
+function addClogPagesTo(refresh) {
+  MODULES.forEach(function (module) {
+    var lists = refresh[module] = refresh[module] || [];
+    clogPages[module].forEach(function (pages, space) {
+      if (pages.length === 0) {
+        return;
+      }
+      if (!lists[space]) {
+        lists[space] = pages.slice();
+      } else {
+        appendMissing(lists[space], pages);
+      }
+    });
+  });
+}
+
+// Reloading rebuilds the screen's polling list with or without the log pages.
+function reloadScreen() {
+  window.location.reload();
+}
+
+function startRecordingCLog(path) {
+  if (clogRecordingActive()) {
+    qtobj.alert_dialog("ERROR", "Recording is already active");
+    return;
+  }
+  qtobj.fopen(path, function (handle) {
+    if (typeof handle === "number" && handle >= 0) {
+      sessionStorage.setItem("clog_file_handle", JSON.stringify(handle));
+      sessionStorage.setItem("clog_file_path", path);
+      clog_recording_active = true;
+      writeClogRecord("header", clogHeaderEntries());
+      callHook("on_recording_active", true);
+    }
+    reloadScreen();
+  });
+}
+
+function stopRecordingCLog() {
+  var handle = clogFileHandle();
+  if (handle < 0) {
+    return;
+  }
+  qtobj.fclose(handle);
+  qtobj.show_directory(sessionStorage.getItem("clog_file_path") || "");
+  sessionStorage.setItem("clog_file_handle", "-1");
+  clog_recording_active = false;
+  callHook("on_recording_active", false);
+  reloadScreen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offline mode
+
+function offlineModeEnabled() {
+  if (offline_mode === undefined) {
+    var stored = readJsonItem(sessionStorage, "offline_mode");
+    offline_mode = stored === true;
+    if (typeof stored !== "boolean") {
+      sessionStorage.setItem("offline_mode", "false");
+    }
+  }
+  return offline_mode;
+}
+
+function setOfflineMode(flag) {
+  offline_mode = !!flag;
+  sessionStorage.setItem("offline_mode", JSON.stringify(offline_mode));
+  if (!offline_mode) {
+    // Snapshot data must never pass for live data.
+    setupi2c();
+    persisti2c();
+  }
+  callHook("on_offline_mode_enabled", offline_mode);
+  reloadScreen();
+}

@@ -1,0 +1,123 @@
+'use strict';
+// The QMR page header on the stack view in the real application: the connection lamp follows
+// the board, the activity lamps flash with the traffic, the port menu reaches the module, and a
+// declined board-type change leaves the screen as it was.
+const { describe, test, before } = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { launchApp, sleep } = require('./harness');
+
+const COM = 8;
+const PORT = `COM${COM}`;
+const STACK_VIEW = 'qrc:/html/K57-QMR/stack-view.html';
+const SCENARIO = path.resolve(__dirname, '../../tools/unitsim/scenarios/qmr-matched-stacks.json');
+
+// The header is a frame of the screen; these run in the screen's document.
+function headerLooks() {
+  const header = document.getElementById('headerQMR').contentDocument;
+  const look = (id) => header.getElementById(id).className;
+  return {
+    connection: look('module-border'), uplink: look('uplinkStatus'), downlink: look('downlinkStatus'),
+    uplinkArrow: look('uplinkArrow'), downlinkArrow: look('downlinkArrow'), boardType: header.getElementById('boardtypes').value,
+    ports: [...header.getElementById('ports').options].map((option) => option.value), port: header.getElementById('ports').value,
+  };
+}
+
+// A real mouse click on an element of the header frame.
+async function clickInHeader(app, selector) {
+  const point = await app.page.waitFor((sel) => {
+    const frame = document.getElementById('headerQMR');
+    const element = frame.contentDocument.querySelector(sel);
+    if (!element) return undefined;
+    const outer = frame.getBoundingClientRect();
+    const inner = element.getBoundingClientRect();
+    if (inner.width === 0 || inner.height === 0) return undefined;
+    return { x: outer.left + inner.left + inner.width / 2, y: outer.top + inner.top + inner.height / 2 };
+  }, { what: `${selector} in the header` }, selector);
+  const mouse = { x: point.x, y: point.y, button: 'left', clickCount: 1 };
+  await app.page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: point.x, y: point.y });
+  await app.page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...mouse });
+  await app.page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...mouse });
+}
+
+// Chooses an option of a header menu as the user does: value, then input and change events.
+async function chooseInHeader(app, selector, value) {
+  await app.page.waitFor((sel, wanted) => {
+    const menu = document.getElementById('headerQMR').contentDocument.querySelector(sel);
+    if (!menu || ![...menu.options].some((option) => option.value === wanted)) return false;
+    menu.value = wanted;
+    menu.dispatchEvent(new Event('input', { bubbles: true }));
+    menu.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;
+  }, { what: `option ${value} of ${selector}` }, selector, value);
+}
+
+describe('QMR page header', { timeout: 600000 }, () => {
+  let app;
+
+  before(async () => {
+    app = await launchApp({
+      units: [{ board: 'qmr', com: COM, args: ['--scenario', SCENARIO] }],
+      dialogScript: ['confirm cancel'],
+    });
+    await app.bridge.ready();
+    await app.bridge.choosePort(PORT);
+  });
+
+  test('the connection lamp is green and the link lamps light once the stack is read', async () => {
+    const looks = await app.page.waitFor(() => {
+      const current = headerLooks();
+      return current.connection === 'status good' && current.uplink === 'status good' ? current : undefined;
+    }, { what: 'a green connection lamp and link lamps', timeoutMs: 120000 });
+    assert.equal(looks.downlink, 'status good');
+    assert.ok(!looks.uplinkArrow.includes('hidden') && !looks.downlinkArrow.includes('hidden'), 'the arrows are shown');
+    assert.ok(looks.ports.includes(PORT) && looks.ports.includes('<None>'), `the port menu lists the ports (${looks.ports})`);
+    assert.equal(looks.port, PORT);
+    await app.page.screenshot('header-connected');
+  });
+
+  test('the send and receive lamps flash in turn with the traffic', async () => {
+    const seen = await app.page.evaluate(async () => {
+      const header = document.getElementById('headerQMR').contentDocument;
+      const states = new Set();
+      for (let i = 0; i < 300; i += 1) {
+        states.add(`${header.getElementById('send-led').className}|${header.getElementById('recv-led').className}`);
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      return [...states];
+    });
+    assert.ok(seen.includes('comms good|comms off'), `the send lamp lit alone (${seen})`);
+    assert.ok(seen.includes('comms off|comms good'), `the receive lamp lit alone (${seen})`);
+    assert.ok(!seen.includes('comms good|comms good'), 'never both at once');
+  });
+
+  test('choosing "<None>" in the header darkens the lamps and releases the unit; choosing the port again reconnects', async () => {
+    await clickInHeader(app, '#settings-button');
+    let since = await app.bridge.mark();
+    await chooseInHeader(app, '#ports', '<None>');
+    const looks = await app.page.evaluate(headerLooks);
+    assert.equal(looks.connection, 'status off');
+    assert.equal(looks.uplink, 'hidden status off');
+    assert.equal(looks.downlink, 'hidden status off');
+    assert.ok(looks.uplinkArrow.includes('hidden') && looks.downlinkArrow.includes('hidden'));
+    await app.bridge.waitForEvents('board_status', { since, where: (event) => event.args[0] !== 2, what: 'the board released' });
+    await app.page.screenshot('header-no-port');
+
+    since = await app.bridge.mark();
+    await chooseInHeader(app, '#ports', PORT);
+    await app.bridge.waitForEvents('board_status', { since, where: (event) => event.args[0] === 2, what: 'the board connected again', timeoutMs: 60000 });
+    await app.page.waitFor(() => headerLooks().connection === 'status good', { what: 'a green connection lamp again' });
+  });
+
+  test('declining a board-type change stays on the stack view with "K57-QMR" chosen', async () => {
+    await clickInHeader(app, '#settings-button');
+    await chooseInHeader(app, '#boardtypes', 'K57-QMS2');
+    await app.page.waitFor(() => headerLooks().boardType === 'K57-QMR', { what: 'the board menu back on K57-QMR' });
+    await sleep(500);
+    assert.equal(await app.page.evaluate(() => location.href), STACK_VIEW);
+    const asked = app.dialogsAsked().filter((dialog) => dialog.title === 'Change Board Type');
+    assert.deepEqual(asked.map(({ kind, text, answer }) => ({ kind, text, answer })),
+      [{ kind: 'confirm', text: 'Are you sure?', answer: 'cancel' }]);
+    assert.equal(await app.page.evaluate(() => localStorage.getItem('currentBoard')), null);
+  });
+});

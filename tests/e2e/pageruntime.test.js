@@ -1,0 +1,122 @@
+'use strict';
+// The shared page scripts in the real web engine against a simulated K57-QMR: a test screen
+// (pages/runtime-test.html, not shipped) preloads and polls its pages, shows decoded values,
+// keeps them across a reload through session storage, shows a loaded cache in offline mode
+// without sending anything, and starts empty after leaving it.
+const { describe, test, before } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launchApp, sleep } = require('./harness');
+
+const COM = 6;
+const PORT = `COM${COM}`;
+const TEST_SCREEN = 'qrc:/html/test/runtime-test.html';
+
+// Register values the screen decodes, set explicitly so that the expectations do not depend on
+// the simulator's defaults.
+const SCENARIO = {
+  board: 'qmr',
+  description: 'page runtime test: known link, speed grade and settings-valid registers',
+  registers: [
+    { page: '0x43', register: '0x01', bytes: '01' },
+    { page: '0x42', register: '0x06', bytes: '30' },
+    { page: '0x42', register: '0x08', bytes: '10' },
+    { page: '0x62', register: '0x06', bytes: '28' },
+  ],
+};
+const DECODED = { settings_valid: '1', near_link: '0x30', far_link: '0x28', board_speed: 'M1' };
+const INITIAL = { settings_valid: '-', near_link: '-', far_link: '-', board_speed: '-' };
+
+function writeScenario() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'varen-runtime-'));
+  const file = path.join(dir, 'runtime.json');
+  fs.writeFileSync(file, JSON.stringify(SCENARIO));
+  return file;
+}
+
+function shownValues(page) {
+  return page.evaluate((ids) => Object.fromEntries(ids.map((id) => [id, document.getElementById(id).textContent])),
+    Object.keys(DECODED));
+}
+
+// Waits for a fresh document of the test screen, shown and with its bridge open.
+async function waitForScreen(app) {
+  await app.page.waitFor((url) => !window.__varenOldDocument && location.href === url &&
+    document.readyState === 'complete' && document.body.style.visibility === 'visible' &&
+    typeof qtobj === 'object' && qtobj !== null, { what: 'the test screen, shown' }, TEST_SCREEN);
+  await app.bridge.ready();
+}
+
+async function navigate(app, how) {
+  await app.page.evaluate(`window.__varenOldDocument = true; ${how}`);
+  await waitForScreen(app);
+}
+
+describe('page runtime in the application', { timeout: 600000 }, () => {
+  let app;
+
+  before(async () => {
+    app = await launchApp({ units: [{ board: 'qmr', com: COM, args: ['--scenario', writeScenario()] }] });
+    await app.bridge.ready();
+    await app.bridge.choosePort(PORT);
+  });
+
+  test('the screen preloads and polls its pages and shows the decoded values', async () => {
+    await navigate(app, `location.href = ${JSON.stringify(TEST_SCREEN)}`);
+    const shown = await app.page.waitFor((expected) => {
+      const values = Object.fromEntries(Object.keys(expected).map((id) => [id, document.getElementById(id).textContent]));
+      return JSON.stringify(values) === JSON.stringify(expected) ? values : undefined;
+    }, { what: 'the decoded register values', timeoutMs: 60000 }, DECODED);
+    assert.deepEqual(shown, DECODED);
+    const lamps = await app.page.evaluate(() => [document.getElementById('near_lamp').className,
+      document.getElementById('far_lamp').className]);
+    assert.deepEqual(lamps, ['status good', 'status error'], 'bit 4 of the link byte decides the lamp');
+    const powers = await app.page.waitFor(() => {
+      const tx = document.getElementById('tx_power').textContent;
+      return tx !== '-' ? [tx, document.getElementById('rx_power').textContent] : undefined;
+    }, { what: 'the optical powers' });
+    for (const power of powers) assert.match(power, /^-?\d+\.\d dBm$|^-Infinity dBm$/);
+    const cached = await app.page.evaluate(() => [0x43, 0x42, 0x62, 0x38, 0x39].filter((p) => i2c.local[0][p] !== null).length);
+    assert.equal(cached, 5, 'every declared page is in the cache');
+    await app.page.screenshot('runtime-live');
+  });
+
+  test('after a reload without a unit the values come back from session storage', async () => {
+    await app.bridge.call('update_port_selection', '<None>');
+    await app.page.waitFor(() => board_status !== 2, { what: 'the board no longer connected' });
+    await navigate(app, 'location.reload()');
+    const since = await app.bridge.mark();
+    assert.deepEqual(await shownValues(app.page), DECODED, 'cached values show at once');
+    await sleep(2000);
+    assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'nothing was sent');
+  });
+
+  test('offline mode shows the loaded cache, sends nothing, and leaving it starts empty', async () => {
+    await app.bridge.call('update_port_selection', PORT);
+    await app.page.waitFor(() => board_enabled === true, { what: 'the board connected again', timeoutMs: 60000 });
+    // Entering offline mode as the advanced screen does: polling stopped, port remembered and
+    // deselected, then the switch, which reloads the screen.
+    await app.page.evaluate((port) => {
+      stopDataRefresh();
+      sessionStorage.setItem('preOfflineCOM', port);
+      qtobj.update_port_selection('<None>');
+    }, PORT);
+    await app.page.waitFor(() => board_status !== 2, { what: 'the port deselected' });
+    await navigate(app, 'setOfflineMode(true)');
+    const since = await app.bridge.mark();
+    assert.deepEqual(await shownValues(app.page), DECODED, 'the cache is shown in offline mode');
+    await sleep(3000);
+    assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'offline mode sends nothing');
+    assert.equal(await app.page.evaluate(() => data_received_cb === null), true, 'no read sequence or polling was started');
+    await app.page.screenshot('runtime-offline');
+
+    await navigate(app, 'setOfflineMode(false)');
+    assert.deepEqual(await shownValues(app.page), INITIAL, 'leaving offline mode empties the cache');
+    assert.equal(await app.page.evaluate(() => i2c.local[0].every((cells) => cells === null)), true);
+    await app.bridge.call('update_port_selection', PORT);
+    await app.page.waitFor((expected) => document.getElementById('near_link').textContent === expected.near_link,
+      { what: 'live values again', timeoutMs: 60000 }, DECODED);
+  });
+});

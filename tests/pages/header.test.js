@@ -1,0 +1,413 @@
+'use strict';
+// The QMR header ribbon in its frame on a screen that runs the real bridge client: connection
+// lamp, activity lamps, reply silence, port and board-type menus, offline mode and locking.
+const { describe, test } = require('node:test');
+const assert = require('node:assert/strict');
+const { openPage } = require('./support/pagewindow');
+const { addHeaderFrame } = require('./support/headerframe');
+const { recordNavigation } = require('./support/navigation');
+const { pageReply } = require('./support/replies');
+
+const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js'];
+const STACK_VIEW = '/html/K57-QMR/stack-view.html';
+const QMS2_MAIN = 'qrc:/html/K57-QMS2/main-view.html';
+
+function portList(selected, ports) {
+  return JSON.stringify({ selected, baudrate: '115200', ports });
+}
+
+// A screen with the header in its frame; by default the header loads after the bridge opened.
+async function openScreen({ path = STACK_VIEW, session = {}, local = {}, headerFirst = false } = {}) {
+  const page = await openPage({ path, body: '<div id="remote_statistics"></div>', scripts: SCRIPTS, session, local });
+  const visits = recordNavigation(page.window);
+  let header = headerFirst ? addHeaderFrame(page) : null;
+  page.run('init_qtcomms(function () {})');
+  await page.settle();
+  header = header || addHeaderFrame(page);
+  return { page, header, visits };
+}
+
+function lampLooks(header) {
+  return {
+    connection: header.byId('module-border').className,
+    uplink: header.byId('uplinkStatus').className,
+    downlink: header.byId('downlinkStatus').className,
+  };
+}
+
+function showLinkLamps(header) {
+  header.byId('uplinkStatus').className = 'status good';
+  header.byId('downlinkStatus').className = 'status error';
+}
+
+function choose(header, id, value) {
+  const menu = header.byId(id);
+  menu.value = value;
+  menu.dispatchEvent(new header.window.Event('change', { bubbles: true }));
+}
+
+function clickOn(element) {
+  element.dispatchEvent(new element.ownerDocument.defaultView.MouseEvent('click', { bubbles: true }));
+}
+
+describe('connection lamp', () => {
+  test('follows the board status signals', async () => {
+    const cases = [
+      { statuses: [0], look: 'status error' },
+      { statuses: [1], look: 'status partial' },
+      { statuses: [1, 1], look: 'status partial' },
+      { statuses: [1, 2], look: 'status good' },
+      { statuses: [2, 3], look: 'status error' },
+      { statuses: [2, 4], look: 'status error' },
+      { statuses: [3, 1], look: 'status partial' },
+    ];
+    for (const c of cases) {
+      const { page, header } = await openScreen();
+      for (const status of c.statuses) page.bridge.emit('board_status', status);
+      assert.equal(header.byId('module-border').className, c.look, JSON.stringify(c.statuses));
+      assert.deepEqual(page.errors, []);
+    }
+  });
+
+  test('at load it shows the status the screen holds, whichever of the two loads first', async () => {
+    const late = await openScreen({ session: { board_status: '2' } });
+    assert.equal(late.header.byId('module-border').className, 'status good');
+
+    const early = await openScreen({ headerFirst: true });
+    early.page.bridge.emit('board_status', 1);
+    assert.equal(early.header.byId('module-border').className, 'status partial');
+  });
+
+  test('offline mode leaves it dark whatever the host signals', async () => {
+    const { page, header } = await openScreen({ session: { offline_mode: 'true', board_status: '2' } });
+    page.bridge.emit('board_status', 3);
+    assert.equal(header.byId('module-border').className, 'status off');
+  });
+});
+
+describe('offline mode at load', () => {
+  test('"Exit Offline Mode" replaces the connection menu and the activity lamps', async () => {
+    for (const offline of [false, true]) {
+      const { header } = await openScreen({ session: { offline_mode: String(offline) } });
+      const hidden = (id) => header.byId(id).classList.contains('hidden');
+      assert.equal(hidden('Nav-Offline'), !offline);
+      assert.equal(hidden('settings-button'), offline);
+      assert.equal(hidden('comms'), offline);
+    }
+  });
+});
+
+describe('activity lamps', () => {
+  function sample(header) {
+    return [header.byId('recv-led').className, header.byId('send-led').className];
+  }
+
+  test('a reply and a command 100 ms apart light receive for 250 ms, then send for 200 ms, on one timer', async () => {
+    const { page, header } = await openScreen();
+    const pendingBefore = page.clock.pending();
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    assert.deepEqual(sample(header), ['comms good', 'comms off']);
+    page.clock.tick(100);
+    page.bridge.emit('cmd_executed', 'v 42 00 0100');
+    assert.equal(page.clock.pending() - pendingBefore, 1);
+    page.clock.tick(149);
+    assert.deepEqual(sample(header), ['comms good', 'comms off']);
+    page.clock.tick(1);
+    assert.deepEqual(sample(header), ['comms off', 'comms good']);
+    assert.equal(page.clock.pending() - pendingBefore, 1);
+    page.clock.tick(199);
+    assert.deepEqual(sample(header), ['comms off', 'comms good']);
+    page.clock.tick(1);
+    assert.deepEqual(sample(header), ['comms off', 'comms off']);
+    assert.equal(page.clock.pending(), pendingBefore);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('a reply during the send flash follows it; a second reply during the receive flash adds nothing', async () => {
+    const { page, header } = await openScreen();
+    page.bridge.emit('cmd_executed', 'v 42 00 0100');
+    page.clock.tick(50);
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    assert.deepEqual(sample(header), ['comms off', 'comms good']);
+    page.clock.tick(150);
+    assert.deepEqual(sample(header), ['comms good', 'comms off']);
+    page.clock.tick(100);
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    page.clock.tick(150);
+    assert.deepEqual(sample(header), ['comms off', 'comms off']);
+    page.clock.tick(1000);
+    assert.deepEqual(sample(header), ['comms off', 'comms off']);
+  });
+
+  test('each reply records its time of day for the next screen', async () => {
+    const { page } = await openScreen();
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    assert.equal(page.session().lastRecv, String(page.run('getCurrentSeconds()')));
+  });
+});
+
+describe('reply silence', () => {
+  const SETTINGS = '/html/K57-QMR/settings/motherboard-settings.html';
+  const ADVANCED = '/html/K57-QMR/advanced.html';
+  const DAY = 24 * 60 * 60 * 1000;
+  const cases = [
+    { name: 'recent reply', silence: 1000, connection: 'status good', links: 'kept' },
+    { name: 'just inside 2500 ms', silence: 2500, connection: 'status good', links: 'kept' },
+    { name: 'over 2500 ms', silence: 2600, connection: 'status partial', links: 'dark' },
+    { name: 'over 5000 ms', silence: 5100, connection: 'status error', links: 'dark' },
+    { name: 'last reply before midnight', silence: 6000, acrossMidnight: true, connection: 'status error', links: 'dark' },
+    { name: 'settings screen', path: SETTINGS, silence: 6000, connection: 'status good', links: 'kept' },
+    { name: 'advanced screen', path: ADVANCED, silence: 6000, connection: 'status good', links: 'kept' },
+    { name: 'no reply yet', silence: null, connection: 'status good', links: 'kept' },
+  ];
+
+  for (const c of cases) {
+    test(`${c.name}: the next command shows ${c.connection}`, async () => {
+      const { page, header } = await openScreen({ path: c.path });
+      page.bridge.emit('board_status', 2);
+      showLinkLamps(header);
+      if (c.silence !== null) {
+        const lastRecv = page.run('getCurrentSeconds()') - c.silence + (c.acrossMidnight ? DAY : 0);
+        page.window.sessionStorage.setItem('lastRecv', String(lastRecv));
+      }
+      page.bridge.emit('cmd_executed', 'v 42 00 0100');
+      const looks = lampLooks(header);
+      assert.equal(looks.connection, c.connection);
+      const expected = c.links === 'dark' ? ['status off', 'status off'] : ['status good', 'status error'];
+      assert.deepEqual([looks.uplink, looks.downlink], expected);
+    });
+  }
+
+  test('hidden link lamps stay hidden, and the next reply brings the lamp back to green', async () => {
+    const { page, header } = await openScreen();
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    page.clock.tick(5200);
+    page.bridge.emit('cmd_executed', 'v 42 00 0100');
+    assert.deepEqual(lampLooks(header),
+      { connection: 'status error', uplink: 'hidden status off', downlink: 'hidden status off' });
+    page.clock.tick(1000);
+    page.bridge.emit('replyrecvd', pageReply(0x42));
+    page.clock.tick(100);
+    page.bridge.emit('cmd_executed', 'v 42 00 0100');
+    assert.equal(header.byId('module-border').className, 'status good');
+  });
+});
+
+describe('port menu', () => {
+  test('shows the host list and its selection', async () => {
+    const cases = [
+      { selected: 'COM3', ports: ['<None>', 'COM3', 'COM4'], value: 'COM3' },
+      { selected: 'COM9', ports: ['<None>', 'COM3'], value: '<None>' },
+      { selected: '<None>', ports: ['<None>'], value: '<None>' },
+    ];
+    for (const c of cases) {
+      const { page, header } = await openScreen();
+      page.bridge.emit('ports_updated', portList('COM4', ['<None>', 'COM4', 'COM5']));
+      page.bridge.emit('ports_updated', portList(c.selected, c.ports));
+      const menu = header.byId('ports');
+      assert.deepEqual([...menu.options].map((option) => option.text), c.ports);
+      assert.equal(menu.value, c.value);
+    }
+  });
+
+  test('a header loaded after the list arrived shows it; before any list the menu stays empty', async () => {
+    const page = await openPage({ path: STACK_VIEW, scripts: SCRIPTS });
+    page.run('init_qtcomms(function () {})');
+    await page.settle();
+    page.bridge.emit('ports_updated', portList('COM3', ['<None>', 'COM3']));
+    const header = addHeaderFrame(page);
+    assert.equal(header.byId('ports').value, 'COM3');
+
+    const empty = await openScreen();
+    assert.equal(empty.header.byId('ports').options.length, 0);
+    assert.deepEqual(empty.page.errors, []);
+  });
+
+  test('choosing a port selects it on the host; "<None>" also darkens the lamps at once', async () => {
+    const { page, header } = await openScreen();
+    page.bridge.emit('ports_updated', portList('COM3', ['<None>', 'COM3', 'COM4']));
+    page.bridge.emit('board_status', 2);
+    showLinkLamps(header);
+    header.byId('uplinkArrow').classList.remove('hidden');
+    header.byId('downlinkArrow').classList.remove('hidden');
+
+    choose(header, 'ports', 'COM4');
+    assert.equal(page.run('portinfo.selected'), 'COM4');
+    assert.equal(header.byId('module-border').className, 'status good');
+
+    choose(header, 'ports', '<None>');
+    assert.deepEqual(page.bridge.callsOf('update_port_selection'), [['COM4'], ['<None>']]);
+    assert.equal(page.run('portinfo.selected'), '<None>');
+    assert.deepEqual(lampLooks(header),
+      { connection: 'status off', uplink: 'hidden status off', downlink: 'hidden status off' });
+    assert.ok(header.byId('uplinkArrow').classList.contains('hidden'));
+    assert.ok(header.byId('downlinkArrow').classList.contains('hidden'));
+  });
+});
+
+describe('board type', () => {
+  test('a confirmed change remembers the board and goes to its start screen', async () => {
+    const { page, header, visits } = await openScreen();
+    choose(header, 'boardtypes', 'K57-QMS2');
+    await page.settle();
+    assert.deepEqual(page.bridge.callsOf('confirm_dialog'), [['Change Board Type', 'Are you sure?']]);
+    assert.equal(page.window.localStorage.getItem('currentBoard'), QMS2_MAIN);
+    assert.deepEqual(visits, [QMS2_MAIN]);
+  });
+
+  test('a declined change stays on the screen and returns the menu to K57-QMR', async () => {
+    const { page, header, visits } = await openScreen({ local: { currentBoard: 'qrc:/html/K57-QMR/stack-view.html' } });
+    page.bridge.answers.confirm_dialog = 'false';
+    choose(header, 'boardtypes', 'K57-QMS2');
+    await page.settle();
+    assert.equal(header.byId('boardtypes').value, 'K57-QMR');
+    assert.deepEqual(visits, []);
+    assert.equal(page.window.localStorage.getItem('currentBoard'), 'qrc:/html/K57-QMR/stack-view.html');
+  });
+});
+
+describe('leaving offline mode', () => {
+  async function openOffline(session) {
+    const screen = await openScreen({ session: { offline_mode: 'true', ...session } });
+    // Notes the port selections already sent when offline mode is switched off.
+    screen.page.window.portSelectionsSent = () => screen.page.bridge.callsOf('update_port_selection').length;
+    screen.page.run(`var offlineSwitches = [];
+      var realSetOfflineMode = setOfflineMode;
+      setOfflineMode = function (flag) {
+        offlineSwitches.push({ flag: flag, portSelectionsBefore: portSelectionsSent() });
+        realSetOfflineMode(flag);
+      };`);
+    return screen;
+  }
+
+  test('confirmed: live mode again, then the port used before', async () => {
+    const { page, header, visits } = await openOffline({ preOfflineCOM: 'COM3' });
+    header.byId('Nav-Offline').click();
+    await page.settle();
+    assert.deepEqual(page.bridge.callsOf('confirm_dialog'), [['Return to LIVE data mode', 'Are you sure?']]);
+    assert.deepEqual(page.run('offlineSwitches'), [{ flag: false, portSelectionsBefore: 0 }]);
+    assert.deepEqual(page.bridge.callsOf('update_port_selection'), [['COM3']]);
+    assert.equal(page.session().offline_mode, 'false');
+    assert.deepEqual(visits, ['reload']);
+  });
+
+  test('confirmed without a remembered port: live mode, no port chosen', async () => {
+    const { page, header } = await openOffline({});
+    header.byId('Nav-Offline').click();
+    await page.settle();
+    assert.equal(page.run('offlineSwitches.length'), 1);
+    assert.deepEqual(page.bridge.callsOf('update_port_selection'), []);
+  });
+
+  test('declined: nothing changes', async () => {
+    const { page, header, visits } = await openOffline({ preOfflineCOM: 'COM3' });
+    page.bridge.answers.confirm_dialog = 'false';
+    header.byId('Nav-Offline').click();
+    await page.settle();
+    assert.equal(page.run('offlineSwitches.length'), 0);
+    assert.deepEqual(page.bridge.callsOf('update_port_selection'), []);
+    assert.equal(page.session().offline_mode, 'true');
+    assert.deepEqual(visits, []);
+  });
+});
+
+describe('ribbon links', () => {
+  test('each link leads to its screen', async () => {
+    const cases = [
+      { id: 'Nav-Stack', text: 'Stack', visit: 'qrc:/html/K57-QMR/stack-view.html' },
+      { id: 'Nav-Optical', text: 'Optical', visit: 'qrc:/html/K57-QMR/optical.html' },
+      { id: 'Nav-Engineering', text: 'Advanced', visit: 'qrc:/html/K57-QMR/advanced.html' },
+      { id: 'Nav-Varen', text: 'Engineering', visit: 'qrc:/html/K57-QMR/eng.html' },
+      { id: 'Reload-Page', text: 'Reload', visit: 'reload' },
+    ];
+    for (const c of cases) {
+      const { header, visits } = await openScreen();
+      assert.equal(header.byId(c.id).textContent.trim(), c.text);
+      header.byId(c.id).click();
+      assert.deepEqual(visits, [c.visit], c.id);
+    }
+  });
+
+  test('loadurl on the screen goes to the address', async () => {
+    const { page, visits } = await openScreen();
+    page.run('loadurl("qrc:/html/K57-QMR/motherboard.html?module=remote")');
+    assert.deepEqual(visits, ['qrc:/html/K57-QMR/motherboard.html?module=remote']);
+  });
+});
+
+describe('hardware connection drop-down', () => {
+  test('opens with the debug-comms switch, stays open for clicks inside, closes on clicks elsewhere', async () => {
+    const { page, header } = await openScreen({ local: { show_debug_comms: 'true' } });
+    const menu = header.byId('settings');
+    const open = () => !menu.classList.contains('hidden');
+    assert.equal(open(), false);
+
+    header.byId('settings-button').click();
+    assert.equal(open(), true);
+    assert.equal(header.byId('debugComms').checked, true);
+    clickOn(header.byId('ports'));
+    assert.equal(open(), true);
+    clickOn(header.document.querySelector('.ribbon-title'));
+    assert.equal(open(), false);
+
+    header.byId('settings-button').click();
+    clickOn(page.byId('remote_statistics'));
+    assert.equal(open(), false);
+
+    header.byId('settings-button').click();
+    header.byId('settings-button').click();
+    assert.equal(open(), false);
+  });
+
+  test('the frame grows while the drop-down is open', async () => {
+    const { header } = await openScreen();
+    header.byId('settings-button').click();
+    assert.match(header.frame.style.height, /^\d+px$/);
+    assert.ok(parseInt(header.frame.style.height, 10) > 60);
+    header.byId('settings-button').click();
+    assert.equal(header.frame.style.height, '');
+  });
+
+  test('"Debug Comms" switches the debug-comms line', async () => {
+    const { page, header } = await openScreen();
+    header.byId('settings-button').click();
+    for (const ticked of [true, false]) {
+      header.byId('debugComms').checked = ticked;
+      header.byId('debugComms').dispatchEvent(new header.window.Event('change'));
+      assert.equal(page.window.localStorage.getItem('show_debug_comms'), String(ticked));
+      assert.equal(page.run('get_show_debug_comms()'), ticked);
+    }
+  });
+});
+
+describe('locking with the page', () => {
+  test('live: the ribbon stops taking pointer input while the page is locked', async () => {
+    const { page, header } = await openScreen();
+    page.run('setPageDisabled(true)');
+    assert.equal(header.byId('main').style.pointerEvents, 'none');
+    assert.equal(header.byId('ports').disabled, false);
+    page.run('setPageDisabled(false)');
+    assert.equal(header.byId('main').style.pointerEvents, '');
+  });
+
+  test('offline: every control of the ribbon is locked and unlocked with the page', async () => {
+    const { page, header, visits } = await openScreen({ session: { offline_mode: 'true' } });
+    page.run('setPageDisabled(true)');
+    const labels = [...header.document.querySelectorAll('label')];
+    assert.ok(labels.every((label) => label.style.color === 'rgba(255, 255, 255, 0.5)'));
+    assert.ok(header.byId('boardtypes').disabled);
+    assert.ok(header.byId('Nav-Stack').classList.contains('disabled'));
+    header.byId('Nav-Stack').click();
+    header.byId('Nav-Offline').click();
+    await page.settle();
+    assert.deepEqual(visits, []);
+    assert.deepEqual(page.bridge.callsOf('confirm_dialog'), []);
+
+    page.run('setPageDisabled(false)');
+    assert.ok(labels.every((label) => label.style.color === 'white'));
+    assert.equal(header.byId('boardtypes').disabled, false);
+    assert.ok(header.byId('Nav-Stack').classList.contains('enabled'));
+    header.byId('Nav-Stack').click();
+    assert.deepEqual(visits, ['qrc:/html/K57-QMR/stack-view.html']);
+  });
+});

@@ -1,0 +1,63 @@
+#pragma once
+// One SFP transceiver as its two-wire memory shows it: the serial-identification page (A0) and the
+// diagnostics page (A2) of the SFF-8472 diagnostic monitoring interface.
+//
+// The transceiver is either internally calibrated (the A2 readings are the calibrated values:
+// 1/256 degree C, 100 uV, 2 uA, 0.1 uW) or externally calibrated (the readings are raw A/D counts,
+// and the host turns them into values with the constants the module stores in A2 56-91: the
+// received-power polynomial R4..R0 as big-endian IEEE singles, and slope (unsigned 8.8) and
+// offset (signed) pairs for bias, transmitted power, temperature and supply). This class turns the
+// intended physical values into whatever counts make a host's formulas give them back, so a screen
+// shows the same powers whichever calibration a scenario picks. The alarm and warning thresholds
+// (A2 0-39) are stored in the same units as the readings, as the standard has it.
+//
+// Thread: any (a value type). Owner: the board model that carries it.
+#include "boardmodel.h"
+
+#include <string>
+
+namespace unitsim {
+
+class SfpTransceiver
+{
+public:
+    enum class Calibration { Internal, External };
+
+    // What the transceiver measures, in physical units.
+    struct Readings
+    {
+        double temperatureC = 0;
+        double supplyV = 0;
+        double biasMa = 0;
+        double txMw = 0;
+        double rxMw = 0;
+    };
+
+    // A2 registers 96-105: temperature, supply, bias, Tx power, Rx power, 16 bits big-endian each.
+    static constexpr unsigned kReadingsRegister = 96;
+
+    SfpTransceiver(Calibration calibration, std::string serialNumber);
+
+    Calibration calibration() const { return calibrationKind; }
+
+    // A0, all 256 registers, check sums included.
+    BoardModel::Bytes identificationPage() const;
+    // A2, all 256 registers: thresholds, calibration constants, their check sum and the readings.
+    BoardModel::Bytes diagnosticsPage(const Readings& readings) const;
+    // The ten bytes of A2 96-105.
+    BoardModel::Bytes readingBytes(const Readings& readings) const;
+
+private:
+    std::uint16_t temperatureCounts(double celsius) const;
+    std::uint16_t supplyCounts(double volts) const;
+    std::uint16_t biasCounts(double milliamperes) const;
+    std::uint16_t txPowerCounts(double milliwatts) const;
+    std::uint16_t rxPowerCounts(double milliwatts) const;
+    BoardModel::Bytes thresholds() const;
+    BoardModel::Bytes calibrationConstants() const;
+
+    Calibration calibrationKind;
+    std::string serial;
+};
+
+} // namespace unitsim
