@@ -12,7 +12,7 @@ const PORT = `COM${COM}`;
 const STACK_VIEW = 'qrc:/html/K57-QMR/stack-view.html';
 const SCENARIO = path.resolve(__dirname, '../../tools/unitsim/scenarios/qmr-matched-stacks.json');
 
-// The header is a frame of the screen; these run in the screen's document.
+// The header is a frame of the screen; this runs in the screen's document.
 function headerLooks() {
   const header = document.getElementById('headerQMR').contentDocument;
   const look = (id) => header.getElementById(id).className;
@@ -62,6 +62,8 @@ describe('QMR page header', { timeout: 600000 }, () => {
     });
     await app.bridge.ready();
     await app.bridge.choosePort(PORT);
+    // The checks below run in the page and share this reader; the page is not replaced here.
+    await app.page.evaluate(`window.headerLooks = ${headerLooks}`);
   });
 
   test('the connection lamp is green and the link lamps light once the stack is read', async () => {
@@ -100,12 +102,12 @@ describe('QMR page header', { timeout: 600000 }, () => {
     assert.equal(looks.uplink, 'hidden status off');
     assert.equal(looks.downlink, 'hidden status off');
     assert.ok(looks.uplinkArrow.includes('hidden') && looks.downlinkArrow.includes('hidden'));
-    await app.bridge.waitForEvents('board_status', { since, where: (event) => event.args[0] !== 2, what: 'the board released' });
+    await app.bridge.waitForEvents('board_status', { since, where: (status) => status !== 2, what: 'the board released' });
     await app.page.screenshot('header-no-port');
 
     since = await app.bridge.mark();
     await chooseInHeader(app, '#ports', PORT);
-    await app.bridge.waitForEvents('board_status', { since, where: (event) => event.args[0] === 2, what: 'the board connected again', timeoutMs: 60000 });
+    await app.bridge.waitForEvents('board_status', { since, where: (status) => status === 2, what: 'the board connected again', timeoutMs: 60000 });
     await app.page.waitFor(() => headerLooks().connection === 'status good', { what: 'a green connection lamp again' });
   });
 

@@ -25,7 +25,7 @@ describe('first start with no project', { timeout: 240000 }, () => {
       const text = body.innerText.trim();
       return style.visibility !== 'hidden' && style.display !== 'none' && text.length > 0 ? text : undefined;
     }, { what: 'a visible home page with text' });
-    assert.match(shown, /Near Stack/, 'the home page is the K57-QMR stack view');
+    assert.match(shown, /near stack/i, 'the home page is the K57-QMR stack view');
     // A slot with a result proves the round trip: the page asks, the host answers.
     const answer = await app.bridge.call('request_setting', 'no_such_setting');
     assert.equal(typeof answer, 'string');

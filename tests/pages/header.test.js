@@ -242,6 +242,11 @@ describe('port menu', () => {
       { connection: 'status off', uplink: 'hidden status off', downlink: 'hidden status off' });
     assert.ok(header.byId('uplinkArrow').classList.contains('hidden'));
     assert.ok(header.byId('downlinkArrow').classList.contains('hidden'));
+    // The host then reports that no board is there; with no port that is no alarm.
+    for (const status of [0, 4]) {
+      page.bridge.emit('board_status', status);
+      assert.equal(header.byId('module-border').className, 'status off');
+    }
   });
 });
 

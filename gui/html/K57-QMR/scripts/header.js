@@ -60,9 +60,15 @@ function setConnectionLook(look) {
   byId("module-border").className = look;
 }
 
+function noPortChosen() {
+  return !!host.portinfo && host.portinfo.selected === NO_PORT;
+}
+
+// With no port chosen there is nothing to connect to: the host's "no board" then leaves the lamp
+// dark instead of showing an alarm the technician cannot act on.
 function showBoardStatus(status) {
   if (host.offlineModeEnabled()) return;
-  var look = CONNECTION_LOOKS[Number(status)];
+  var look = noPortChosen() ? "status off" : CONNECTION_LOOKS[Number(status)];
   if (look) setConnectionLook(look);
 }
 
