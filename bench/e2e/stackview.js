@@ -48,7 +48,7 @@ async function measure(app) {
   const replies = await app.bridge.waitForEvents('replyrecvd', { since, count: list.length * (passes + 1) + 1, timeoutMs: 600000 });
   const texts = replies.map((event) => event.args[0]);
   const echoes = texts.map((text) => echoOf(text));
-  const first = echoes[0];
+  const first = `v ${list[0].toString(16).toUpperCase().padStart(2, '0')} 00 0100\r\n`;
   const times = replies.map((event) => event.time);
   const starts = echoes.map((echo, i) => (echo === first ? i : -1)).filter((i) => i >= 0);
   const passMs = [];
@@ -68,7 +68,7 @@ async function measure(app) {
   console.log(`stack view against a simulated K57-QMR at ${BAUD} baud`);
   console.log(`  process start to filled stack view   ${filledMs.toFixed(0)} ms`);
   if (passMs.length === 0 || passMs.some(Number.isNaN)) {
-    console.log('  polling passes: no reply times recorded');
+    console.log(`  polling passes: no reply times recorded (${replies.length} replies, ${starts.length} passes, first time ${times[0]})`);
     return;
   }
   const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
