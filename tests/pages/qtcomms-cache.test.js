@@ -88,6 +88,13 @@ describe('storing replies', () => {
     }
   });
 
+  test('a reply without one readable byte creates no page and says so', async () => {
+    const page = await openBridgedPage();
+    page.bridge.emit('replyrecvd', `${MODEL}v 42 00 0100\r\n COMMAND FAILED`);
+    assert.equal(cachedCells(page, 0x42), null);
+    assert.ok(page.bridge.callsOf('qdebug').some(([text]) => text === 'Short reply to v 42 00 0100: 0 of 256 bytes readable'));
+  });
+
   test('an unknown model line shows a dialog and stores nothing; a K68 reply is not stored', async () => {
     const page = await openBridgedPage();
     page.bridge.emit('replyrecvd', pageReply(0x42, {}, { model: 'K99-ABC\r\n' }));
@@ -212,6 +219,18 @@ describe('replaying the cache', () => {
     page.run('loadCachedi2c()');
     assert.deepEqual(page.run('translated'), ['a', 'b']);
     assert.equal(page.byId('a').innerHTML, 'A');
+  });
+
+  test('an element failing during the replay does not stop the replay of the other pages', async () => {
+    const first = await openBridgedPage();
+    first.bridge.emit('replyrecvd', pageReply(0x43));
+    first.bridge.emit('replyrecvd', pageReply(0x42));
+    const page = await openBridgedPage({ body, session: first.session() });
+    page.run(specs);
+    page.run('specs.elements[0].translate = function () { throw new Error("broken screen"); }');
+    page.run('loadCachedi2c()');
+    assert.deepEqual(page.run('translated'), ['b']);
+    assert.ok(page.bridge.callsOf('qdebug').some(([text]) => text === 'Reply handling failed: broken screen'));
   });
 
   test('a missing one-shot page replays nothing and says which page is missing', async () => {

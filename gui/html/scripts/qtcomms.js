@@ -245,11 +245,17 @@ function onPortsUpdated(json) {
 // Reply dispatch
 
 function datarecvd(text) {
-  try {
+  handleGuarded(function () {
     dispatchReply(text);
+  });
+}
+
+// A screen that reads outside its declared pages or a translate without result: the rest of
+// this reply's (or replayed page's) handling is skipped, the next one is handled normally.
+function handleGuarded(action) {
+  try {
+    action();
   } catch (error) {
-    // A screen that reads outside its declared pages or a translate without result: the rest
-    // of this reply's handling is skipped, the next reply is handled normally.
     qdebug("Reply handling failed: " + error.message);
     console.error(error.message);
   }
@@ -507,9 +513,7 @@ function storeReply(reply) {
   switch (reply.type) {
   case "v":
     if (!reply.empty && isPageAddress(reply.page)) {
-      storeBytes(reply.page, reply.reg, replyBytes(reply.data, reply.count));
-      notePageHasData(reply.page);
-      persisti2c();
+      storeRead(reply);
     }
     break;
   case "i\r\n":
@@ -535,6 +539,22 @@ function storeReply(reply) {
   default:
     break;
   }
+}
+
+// Stores what a read really carries. A reply without a single readable byte creates no page:
+// an empty page would pass for a read one and decode as nothing.
+function storeRead(reply) {
+  var bytes = replyBytes(reply.data, reply.count);
+  if (bytes.length < reply.count) {
+    qdebug("Short reply to " + replyShortForm(reply) + ": " + bytes.length + " of " +
+      reply.count + " bytes readable");
+  }
+  if (bytes.length === 0) {
+    return;
+  }
+  storeBytes(reply.page, reply.reg, bytes);
+  notePageHasData(reply.page);
+  persisti2c();
 }
 
 function storePseudoPage(page, data, count) {
@@ -592,7 +612,9 @@ function loadCachedi2c() {
     i2c[module].forEach(function (pages) {
       pages.forEach(function (cells, page) {
         if (cells) {
-          data_received_common(page);
+          handleGuarded(function () {
+            data_received_common(page);
+          });
         }
       });
     });
@@ -603,7 +625,9 @@ function loadCachedMediaConverteri2c() {
   qdebug("Loading cached Media Converter i2c");
   [0x50, 0x51, INFO_PAGE, MEASUREMENT_PAGE, 0x57, 0x58, 0x59].forEach(function (page) {
     if (isPageCached(page)) {
-      data_received_common(page);
+      handleGuarded(function () {
+        data_received_common(page);
+      });
     }
   });
 }

@@ -1,8 +1,14 @@
 // The standard start-up of a status screen, with a handful of decoded values.
+
+// A register that was never read shows as "?".
+function byteText(value) {
+  return Number.isNaN(value) ? "?" : "0x" + formByte(value);
+}
+
 function linkElement(id, lampId, page) {
   return [
     { id: id, page: page, translate: function () {
-      return { innerHTML: "0x" + formByte(getRegisterValue(page, 0x06, onebyte)) };
+      return { innerHTML: byteText(getRegisterValue(page, 0x06, onebyte)) };
     } },
     { id: lampId, page: page, translate: function () {
       return { "class": BitSet(page, 0x06, bit4) ? STATUS_GOOD : STATUS_ERROR };
