@@ -12,6 +12,7 @@ namespace {
 // The status texts are reported with their terminating NUL counted in the length.
 constexpr char Successful[] = "COMMAND SUCCESSFUL";
 constexpr char Failed[] = "COMMAND FAILED";
+constexpr std::size_t MaxEchoLength = 255;
 } // namespace
 
 AbstractDataProcessor::AbstractDataProcessor(Callback callback_)
@@ -42,6 +43,7 @@ bool AbstractDataProcessor::reportCompleteAnswer()
             || buffer.find(failurePrompt().data(), 0, failurePrompt().size()) == std::string::npos)
             return false;
     }
+    reportEcho(statusAt);
     report(console::Status, statusText, std::strlen(statusText) + 1);
 
     // The reply line is the one after the status line; without a line end after the status
@@ -53,6 +55,21 @@ bool AbstractDataProcessor::reportCompleteAnswer()
         end = buffer.size();
     report(console::Data, buffer.data() + start, end - start);
     return true;
+}
+
+// The unit echoes the command on the line before the status line. Reported first, so that the
+// receiver can tell which command an answer belongs to; an answer without an echo line (the
+// status at the very start, or only noise before it) reports none.
+void AbstractDataProcessor::reportEcho(std::size_t statusAt)
+{
+    if (statusAt < 2 || buffer.compare(statusAt - 2, 2, "\r\n") != 0)
+        return;
+    const std::size_t end = statusAt - 2;
+    const std::size_t previousLineEnd = end == 0 ? std::string::npos : buffer.rfind('\n', end - 1);
+    const std::size_t start = previousLineEnd == std::string::npos ? 0 : previousLineEnd + 1;
+    // A line longer than any command is noise that happened to precede the status.
+    if (end - start <= MaxEchoLength)
+        report(console::Echo, buffer.data() + start, end - start);
 }
 
 void AbstractDataProcessor::report(

@@ -259,9 +259,9 @@ UInt32 GenericDevice::onDecoded(
         message->header.kind = OutputText;
         message->isData = 0;
         message->length = static_cast<std::uint16_t>(std::strlen(data));
-    } else if (kind == Data) {
-        message = &dataMessage;
-        message->header.kind = OutputData;
+    } else if (kind == Data || kind == Echo) {
+        message = kind == Data ? &dataMessage : &echoMessage;
+        message->header.kind = kind == Data ? OutputData : OutputEcho;
         message->isData = 1;
         // The record's length field is 16 bits; the processor's bounded buffer keeps a reply
         // line within it except for a unit that babbles a whole bound without a line end.

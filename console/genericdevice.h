@@ -65,6 +65,7 @@ private:
     UInt32 pending = None;
     DeviceOutputMessage dataMessage;
     DeviceOutputMessage textMessage;
+    DeviceOutputMessage echoMessage;
     PortStatusMessage statusMessage;
 };
 

@@ -48,9 +48,10 @@ enum RequestId : UInt32 {
 enum EProcessorDecodedType : UInt32 {
     Status = 0, // a NUL-terminated status text
     Data = 1, // a byte range
+    Echo = 2, // the command line as the unit echoed it, a byte range without its line end
 };
 
-enum OutputKind : std::uint8_t { OutputText = 1, OutputData = 2 };
+enum OutputKind : std::uint8_t { OutputText = 1, OutputData = 2, OutputEcho = 3 };
 
 enum DecoderKind : UInt32 { DecoderK57QMR = 0, DecoderK68TLC = 1, DecoderNone = 2 };
 

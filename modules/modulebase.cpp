@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <utility>
 
 using namespace console;
@@ -13,6 +14,20 @@ using namespace console;
 namespace {
 
 const char* const IdentifyCommand = "i\r\n";
+
+// Enough to recognise the answer of any command given up on in the last few seconds of polling.
+constexpr std::size_t RecentCommandsKept = 32;
+
+// A command as a line, without the line end and surrounding blanks, so that the text we send and
+// the unit's echo of it compare equal.
+std::string commandLine(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
 
 } // namespace
 
@@ -107,6 +122,9 @@ void ModuleBase::onCommandQueueTimeout()
 void ModuleBase::sendCommand(const std::string& command)
 {
     currentCommand = command;
+    recentCommands.push_back(commandLine(command));
+    if (recentCommands.size() > RecentCommandsKept)
+        recentCommands.pop_front();
     requests.setProperty(ReqWrite, currentCommand);
 }
 
@@ -126,7 +144,9 @@ void ModuleBase::onDeviceOutput(const DeviceOutputMessage& output)
 {
     // A record without bytes is read as empty rather than followed.
     const int length = output.data ? output.length : 0;
-    if (output.header.kind == OutputText) {
+    if (output.header.kind == OutputEcho) {
+        answerEcho = commandLine(std::string(output.data ? output.data : "", length));
+    } else if (output.header.kind == OutputText) {
         emit readrecvd(QString::fromUtf8(output.data, length));
     } else if (output.header.kind == OutputData) {
         onReply(output.data, length);
@@ -135,6 +155,13 @@ void ModuleBase::onDeviceOutput(const DeviceOutputMessage& output)
 
 void ModuleBase::onReply(const char* bytes, int length)
 {
+    const bool late = isLateAnswer();
+    answerEcho.clear();
+    if (late) {
+        // The current command is still outstanding: its own answer follows, or its time-out.
+        qCDebug(lcModules).noquote() << "Late answer to a command given up on ignored";
+        return;
+    }
     if (boardState == EBoardStatus::Connecting) {
         // Any answer at all proves the unit is there; it is not news for the pages.
         connectionTimer.stop();
@@ -153,6 +180,16 @@ void ModuleBase::onReply(const char* bytes, int length)
     // Polling runs as fast as the unit answers: the next command goes out with no pause.
     if (isPolling())
         sendNextRefreshCommand(false);
+}
+
+// Units echo the command as they received it; an echo that names none of our recent commands
+// (a unit with an echo of its own making) is taken as the current command's, as before.
+bool ModuleBase::isLateAnswer() const
+{
+    if (answerEcho.empty() || answerEcho == commandLine(currentCommand))
+        return false;
+    return std::find(recentCommands.begin(), recentCommands.end(), answerEcho)
+        != recentCommands.end();
 }
 
 // The pages split this text at its first two line feeds: module name, command echo, data.

@@ -131,6 +131,7 @@ private:
     void advanceRefreshCursor();
     void clearRefreshList();
     bool isPolling();
+    bool isLateAnswer() const;
     QString replyText(const char* bytes, int length) const;
 
     std::shared_ptr<ModuleDescriptor> moduleDescriptor;
@@ -147,6 +148,12 @@ private:
     std::vector<std::string> refreshList;
     std::size_t refreshCursor = 0; // an index: it survives a list that is replaced
     std::string currentCommand;
+    // Commands sent lately, newest last, and the command line the unit echoed for the answer
+    // that is arriving: an answer that echoes one of them but not the current command is late
+    // (its command was given up on by a time-out or a flush) and must not be taken for the
+    // current command's answer.
+    std::deque<std::string> recentCommands;
+    std::string answerEcho;
     QTimer commandTimer;
     bool discardNextReply = false;
     QTimer connectionTimer;

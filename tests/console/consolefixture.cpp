@@ -95,7 +95,11 @@ PortStatusMessage ConsoleTest::nextPortStatus(UInt16 device)
 
 std::pair<std::string, std::string> ConsoleTest::nextReply(UInt16 device)
 {
-    const auto text = recorder().next(ofType(MsgDeviceOutput, device));
+    // The echoed command line comes first when the unit echoed one; the replies compared here
+    // are the status and the reply line.
+    auto text = recorder().next(ofType(MsgDeviceOutput, device));
+    if (text && text->as<DeviceOutputMessage>().header.kind == OutputEcho)
+        text = recorder().next(ofType(MsgDeviceOutput, device));
     const auto data = text ? recorder().next(ofType(MsgDeviceOutput, device)) : std::nullopt;
     if (!text || !data) {
         ADD_FAILURE() << "no complete reply from device " << device;

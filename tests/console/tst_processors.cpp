@@ -19,7 +19,7 @@ namespace {
 
 struct Output
 {
-    std::vector<std::string> items; // "S:<status>" or "D:<line>"
+    std::vector<std::string> items; // "E:<echo>", "S:<status>" or "D:<line>"
 };
 
 AbstractDataProcessor::Callback recordInto(Output& output)
@@ -28,6 +28,8 @@ AbstractDataProcessor::Callback recordInto(Output& output)
                std::size_t length) {
         if (kind == console::Status)
             output.items.push_back("S:" + std::string(data) + "#" + std::to_string(length));
+        else if (kind == console::Echo)
+            output.items.push_back("E:" + std::string(data, length));
         else
             output.items.push_back("D:" + std::string(data, length));
     };
@@ -72,33 +74,37 @@ const std::string failure = "COMMAND FAILED#15";
 INSTANTIATE_TEST_SUITE_P(Answers, Framing,
     ::testing::Values(FramingCase { "whole_answer", console::DecoderK57QMR,
                           { "v 42 00 0002\r\nCOMMAND SUCCESSFUL\r\n01 02 \r\nModelK57>" },
-                          { "S:" + success, "D:01 02 " } },
+                          { "E:v 42 00 0002", "S:" + success, "D:01 02 " } },
         FramingCase { "prompt_in_later_block", console::DecoderK57QMR,
             { "v 42 00 0001\r\nCOMMAND SUC", "CESSFUL\r\nAB \r\n", "Model", "K57>" },
-            { "S:" + success, "D:AB " } },
+            { "E:v 42 00 0001", "S:" + success, "D:AB " } },
         FramingCase { "status_without_prompt_waits", console::DecoderK57QMR,
             { "w 43 01 00 06\r\nCOMMAND SUCCESSFUL\r\n\r\n" }, {} },
         FramingCase { "failure", console::DecoderK57QMR, { "x\r\nCOMMAND FAILED\r\n\r\nModelK57>" },
-            { "S:" + failure, "D:" } },
+            { "E:x", "S:" + failure, "D:" } },
         FramingCase { "no_line_after_status_gives_prompt", console::DecoderK57QMR,
             { "COMMAND SUCCESSFUL\r\nModelK57>" }, { "S:" + success, "D:ModelK57>" } },
         FramingCase { "status_at_end_prompt_before", console::DecoderK57QMR,
             { "ModelK57> COMMAND SUCCESSFUL" }, { "S:" + success, "D:COMMAND SUCCESSFUL" } },
         FramingCase { "both_status_texts_success_wins", console::DecoderK57QMR,
             { "COMMAND FAILED\r\nCOMMAND SUCCESSFUL\r\n07 \r\nModelK57>" },
-            { "S:" + success, "D:07 " } },
+            { "E:COMMAND FAILED", "S:" + success, "D:07 " } },
         FramingCase { "k68_success", console::DecoderK68TLC,
-            { "i\r\nCOMMAND SUCCESSFUL\r\n0A \r\ndiag_mf00>" }, { "S:" + success, "D:0A " } },
+            { "i\r\nCOMMAND SUCCESSFUL\r\n0A \r\ndiag_mf00>" },
+            { "E:i", "S:" + success, "D:0A " } },
         FramingCase { "k68_success_text_with_failure_prompt_is_incomplete", console::DecoderK68TLC,
             { "i\r\nCOMMAND SUCCESSFUL\r\n0A \r\nModelK68_BNK>" }, {} },
         FramingCase { "k68_failure", console::DecoderK68TLC,
-            { "q\r\nCOMMAND FAILED\r\n\r\nModelK68_BNK>" }, { "S:" + failure, "D:" } },
+            { "q\r\nCOMMAND FAILED\r\n\r\nModelK68_BNK>" }, { "E:q", "S:" + failure, "D:" } },
         FramingCase { "k57_prompt_does_not_end_k68_answer", console::DecoderK68TLC,
             { "COMMAND SUCCESSFUL\r\n\r\nModelK57>" }, {} },
         FramingCase { "two_answers_in_turn", console::DecoderK57QMR,
             { "a\r\nCOMMAND SUCCESSFUL\r\n01 \r\nModelK57>",
                 "b\r\nCOMMAND FAILED\r\n\r\nModelK57>" },
-            { "S:" + success, "D:01 ", "S:" + failure, "D:" } }),
+            { "E:a", "S:" + success, "D:01 ", "E:b", "S:" + failure, "D:" } },
+        FramingCase { "echo_after_earlier_noise", console::DecoderK57QMR,
+            { "\r\nModelK57>junk\r\nv 43 00 0001\r\nCOMMAND SUCCESSFUL\r\n3C \r\nModelK57>" },
+            { "E:v 43 00 0001", "S:" + success, "D:3C " } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessorParameters, IdZeroStartsAt228AndIdOneIsTheKind)

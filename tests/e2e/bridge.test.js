@@ -31,17 +31,18 @@ describe('page bridge against a simulated K57-QMR', { timeout: 300000 }, () => {
   });
 
   test('exec of a whole-page read replies with module name, command and 256 data bytes', async () => {
-    const command = 'v 42 00 0100\r\n';
+    // A page the stack view does not poll, so that its own polling cannot answer for it.
+    const command = 'v 44 00 0100\r\n';
     const since = await app.bridge.mark();
     const reply = await app.bridge.exchange(command);
     // The unit sends each byte as two upper-case hex digits and a blank; the host adds nothing.
-    assert.match(reply, /^K57-QMR\r\nv 42 00 0100\r\n([0-9A-F]{2} ){256}$/);
+    assert.match(reply, /^K57-QMR\r\nv 44 00 0100\r\n([0-9A-F]{2} ){256}$/);
     const sent = (await app.bridge.events('cmd_executed', { since })).map((event) => event.args[0]);
     assert.ok(sent.includes(command), `the host reports the exact command it sent (${JSON.stringify(sent)})`);
   });
 
   test('start_data_refresh with an empty piece polls exactly the two commands', async () => {
-    const commands = ['v 42 00 0100\r\n', 'v 43 00 0100\r\n'];
+    const commands = ['v 44 00 0100\r\n', 'v 45 00 0100\r\n'];
     await app.bridge.takeOver();
     await app.bridge.call('stop_data_refresh');
     const since = await app.bridge.mark();

@@ -76,10 +76,18 @@ void deliverOutput(ModuleBase& module, OutputKind kind, const QByteArray& bytes)
 {
     DeviceOutputMessage output;
     output.header.kind = kind;
-    output.isData = kind == OutputData;
+    output.isData = kind != OutputText;
     output.length = static_cast<std::uint16_t>(bytes.size());
     output.data = bytes.constData();
     module.onMessage(MsgDeviceOutput, sizeof output, &output);
+}
+
+// An answer as the console reports it: the echoed command line, the status, the reply line.
+void deliverAnswer(ModuleBase& module, const QByteArray& echo, const QByteArray& data)
+{
+    deliverOutput(module, OutputEcho, echo);
+    deliverOutput(module, OutputText, QByteArray("COMMAND SUCCESSFUL"));
+    deliverOutput(module, OutputData, data);
 }
 
 std::shared_ptr<ModuleDescriptor> descriptorNamed(const QString& name)
@@ -206,6 +214,53 @@ private slots:
         const QString expected
             = QString("K57-QMR\r\nv 40 00 0002\r\n") + QChar(0xE9) + QChar(0xFF) + QChar('A');
         QCOMPARE(data.at(0).at(0).toString(), expected);
+    }
+
+    // An answer that comes after its command was given up on must not pass for the answer of
+    // the command sent since: the unit's echo tells them apart.
+    void aLateAnswerAfterAFlushIsNotTakenForTheNextCommand()
+    {
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        module->on_execcmd("v 40 00 0001\r\n");
+        module->on_flushcmd();
+        module->on_execcmd("v 40 00 0002\r\n");
+
+        deliverAnswer(*module, "v 40 00 0001", "01 ");
+        QCOMPARE(data.count(), 0);
+        deliverAnswer(*module, "v 40 00 0002", "01 02 ");
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.at(0).at(0).toString(), QString("K57-QMR\r\nv 40 00 0002\r\n01 02 "));
+    }
+
+    void aLateAnswerAfterAPollingTimeOutIsNotTakenForTheStartCommand()
+    {
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        RequestLog log(*module);
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        module->onStartDataRefresh({ "v 40 00 0001\r\n", "v 41 00 0002\r\n" });
+        QTRY_COMPARE_WITH_TIMEOUT(log.commands().size(), 2, 10000);
+        QCOMPARE(log.commands().at(1), QString("VAREN_DIAGNOSTICS_START\r\n"));
+
+        deliverAnswer(*module, "v 40 00 0001", "01 ");
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(log.commands().size(), 2);
+        deliverAnswer(*module, "VAREN_DIAGNOSTICS_START", "");
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.at(0).at(0).toString(), QString("K57-QMR\r\nVAREN_DIAGNOSTICS_START\r\n"));
+        QCOMPARE(log.commands().last(), QString("v 41 00 0002\r\n"));
+    }
+
+    void anEchoNamingNoCommandOfOursIsTakenAsTheCurrentAnswer()
+    {
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        module->on_execcmd("v 40 00 0001\r\n");
+        deliverAnswer(*module, "V 40 00 0001 ", "01 ");
+        QCOMPARE(data.count(), 1);
     }
 
     void nothingIsSentWhileTheBoardIsNotConnected()
