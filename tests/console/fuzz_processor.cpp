@@ -1,5 +1,6 @@
 // Fuzzes the answer framing: any bytes, cut into any blocks, fed to both kinds of processor.
-// Each reported line must lie inside what was received, and the buffer must stay bounded.
+// Each reported line (echo and reply) must lie inside what was received, an echo is never longer
+// than a command line, and the buffer must stay bounded.
 #include "console/varenk57qmrprocessor.h"
 #include "console/varenk68tlcprocessor.h"
 
@@ -22,6 +23,8 @@ template <typename Framing> void run(const std::uint8_t* data, std::size_t size)
                           const char* text, std::size_t length) {
         if (kind == console::Data)
             check(length <= received.size());
+        else if (kind == console::Echo)
+            check(length <= received.size() && length <= 255);
         else
             check(length == 19 || length == 15);
         (void)text;
