@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { openPage, HTML_ROOT } = require('./support/pagewindow');
+const { MODEL, readCommand, pageBytes, dataText } = require('./support/replies');
 
 const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js', 'K57-QMR/scripts/common.js',
   'K57-QMR/scripts/stack-view.js'];
@@ -24,8 +25,7 @@ const BODY = stackBody();
 const POLLED = [0x38, 0x39, 0x40, 0x41, 0x42, 0x58, 0x59, 0x60, 0x62, 0x46, 0x47, 0x48, 0x49,
   0x4A, 0x4C, 0x4E, 0x50, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6C, 0x6E, 0x70];
 
-const hex2 = (value) => value.toString(16).toUpperCase().padStart(2, '0');
-const read = (page) => `v ${hex2(page)} 00 0100\r\n`;
+const read = (page) => readCommand(page);
 
 // Near and far stacks with an EX in MS2 and a DX in LS1, both ends set up correctly, good
 // links and internally calibrated transceivers (power counts of 0.1 uW).
@@ -59,19 +59,11 @@ class Unit {
     this.silent = new Set(silent);
   }
 
-  data(page) {
-    const cells = new Array(256).fill(0);
-    for (const [register, value] of Object.entries(this.registers[page] || {})) {
-      cells[Number(register)] = value;
-    }
-    return cells.map((value) => `${hex2(value)} `).join('');
-  }
-
   reply(command) {
     const match = /^v ([0-9A-F]{2}) 00 0100\r\n$/.exec(command);
     const page = match ? parseInt(match[1], 16) : null;
-    const data = page === null || this.silent.has(page) ? '' : this.data(page);
-    return `K57-QMR\r\n${command}${data}`;
+    const data = page === null || this.silent.has(page) ? '' : dataText(pageBytes(this.registers[page]));
+    return `${MODEL}${command}${data}`;
   }
 }
 

@@ -346,21 +346,26 @@ function replyBytes(data, count) {
   return bytes;
 }
 
-function hex2(value) {
-  return zeropad(Number(value).toString(16).toUpperCase(), 2, "0");
+// An echo whose fields cannot be written back (not numbers, out of range) has no short form.
+function replyShortForm(reply) {
+  try {
+    return shortFormOf(reply);
+  } catch (error) {
+    return "";
+  }
 }
 
-function replyShortForm(reply) {
+function shortFormOf(reply) {
   switch (reply.type) {
   case "v":
-    return "v " + hex2(reply.page) + " " + hex2(reply.reg) + " " +
+    return "v " + formByte(reply.page) + " " + formByte(reply.reg) + " " +
       zeropad(reply.count.toString(16), 4, "0");
   case "w":
-    return "w " + hex2(reply.page) + " " + hex2(reply.count) + " " + hex2(reply.value) + " " +
-      hex2(reply.reg);
+    return "w " + formByte(reply.page) + " " + formByte(reply.count) + " " +
+      formByte(reply.value) + " " + formByte(reply.reg);
   case "x":
-    return "x " + hex2(reply.page) + " " + hex2(reply.count) + " " + hex2(reply.reg) + " " +
-      decimalToCommandForm(reply.value, reply.count);
+    return "x " + formByte(reply.page) + " " + formByte(reply.count) + " " +
+      formByte(reply.reg) + " " + decimalToCommandForm(reply.value, reply.count);
   default:
     return "";
   }
@@ -582,7 +587,7 @@ function update_i2c(module, memoryspace, page, reg, value) {
     Number(reg).toString(16) + ", value: 0x" + Number(value).toString(16));
   var cells = cachedPageCells(module, memoryspace, page);
   if (cells && reg >= 0 && reg < REGISTERS_PER_PAGE) {
-    cells[reg] = hex2(value);
+    cells[reg] = formByte(value);
   }
   persisti2c();
 }
@@ -745,7 +750,7 @@ function forEachDatasetPage(lists, visit) {
 }
 
 function wholePageRead(page) {
-  return "v " + hex2(page) + " 00 0100\r\n";
+  return "v " + formByte(page) + " 00 0100\r\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -848,15 +853,14 @@ function pageOfEntry(entry) {
 // time-out per command; see the options below. Every screen that sends a list uses this. The
 // list owns the replies (data_received_cb) until it ends; once another owner takes them over,
 // the list ends at its next time-out without resending.
-//   timeoutMs (5000), delayBeforeSend and delayAfterSend (ms of Delay around each send),
+//   timeoutMs (5000), delayBeforeSend (ms of Delay before each send),
 //   onUnwanted(page): when given, replies for another page than the outstanding command's are
 //     ignored and reported here;
 //   onReply(entry, page, reg, count): after each reply that answers the outstanding command;
 //   onTimeout(entry, control): control.resend() or control.abandon(); without it, abandons;
 //   onDone(): after the reply to the last command.
 function stepCommands(commands, options) {
-  var opts = Object.assign({ timeoutMs: COMMAND_TIMEOUT_MS, delayBeforeSend: 0,
-    delayAfterSend: 0 }, options || {});
+  var opts = Object.assign({ timeoutMs: COMMAND_TIMEOUT_MS, delayBeforeSend: 0 }, options || {});
   var queue = commands.slice();
   var outstanding = null;
   var timer = null;
@@ -882,9 +886,6 @@ function stepCommands(commands, options) {
     }
     execcmd(commandOf(entry));
     timer = window.setTimeout(onTimeout, opts.timeoutMs);
-    if (opts.delayAfterSend) {
-      Delay(opts.delayAfterSend);
-    }
   }
 
   function onTimeout() {
