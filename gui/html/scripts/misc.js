@@ -652,6 +652,41 @@ function statisticsResetCommands(kind, position) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Writing into the page
+//
+// Text from a unit (serial and part numbers, vendor names, date codes, replies) or from a file
+// the user loads (snapshots, stack configurations, project names) is never markup: pages hold
+// qtobj, which writes files, so nothing foreign may ever run in them. Every value a screen puts
+// into an element goes in through setElementContent, as text. Markup is only ever our own fixed
+// text, written as a template literal tagged with fixedMarkup, which takes no values:
+//   return { innerHTML: fixedMarkup`<i class="fa fa-check"></i>` };
+// Signs are written as characters ("°C", "∞"), never as entities, so that they read as text.
+
+// The mark of our own markup. JSON and the bridge only ever give plain objects, so nothing
+// read from a unit or a file can carry it.
+function FixedMarkup(html) {
+  this.html = html;
+  Object.freeze(this);
+}
+
+function fixedMarkup(strings) {
+  if (!Array.isArray(strings) || !Array.isArray(strings.raw) || strings.length !== 1) {
+    throw new TypeError("fixedMarkup takes a template literal without values, " +
+      "such as fixedMarkup`<b>Alarm</b>`");
+  }
+  return new FixedMarkup(strings[0]);
+}
+
+// The element's content becomes `content`: our fixedMarkup as markup, anything else as text.
+function setElementContent(element, content) {
+  if (content instanceof FixedMarkup) {
+    element.innerHTML = content.html;
+  } else {
+    element.textContent = content;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Page controls
 
 var BUTTON_LIVE = "btn primary vertical-center";
@@ -792,7 +827,8 @@ function setSaveButtonEnabled(flag) {
   button.className = flag ? BUTTON_LIVE : BUTTON_GREY;
   button.onclick = flag ? function () {
     setSaveButtonEnabled(false);
-    saveSettings();
+    // Each settings page defines its own saveSettings.
+    window.saveSettings();
   } : null;
 }
 

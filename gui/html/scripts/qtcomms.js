@@ -140,7 +140,7 @@ function startStatusScreen(onStarted) {
       startDataRefresh();
     };
     if (!offlineModeEnabled()) {
-      on_board_enabled(board_enabled);
+      window.on_board_enabled(board_enabled);
     }
     loadCachedi2c();
     document.body.style.visibility = "visible";
@@ -689,9 +689,11 @@ function translateSpecsElement(element) {
   applyTranslation(target, result);
 }
 
+// Translations carry unit text, so `innerHTML` goes in as text unless a screen marked it as
+// its own fixedMarkup (misc.js).
 function applyTranslation(target, result) {
   if ("innerHTML" in result) {
-    target.innerHTML = result.innerHTML;
+    setElementContent(target, result.innerHTML);
   }
   if ("colour" in result) {
     target.style.color = result.colour;

@@ -220,7 +220,7 @@ class Application {
   async killRenderProcess() {
     const helpers = procfs.webEngineHelpers(this.process.pid);
     const helperPids = new Set(helpers.map((helper) => helper.pid));
-    let renderers = [];
+    let renderers;
     try {
       const { processInfo } = await this.connection.send('SystemInfo.getProcessInfo');
       renderers = processInfo.filter((info) => info.type === 'renderer' && helperPids.has(info.id)).map((info) => info.id);

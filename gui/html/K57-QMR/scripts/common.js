@@ -13,20 +13,19 @@ function linkHasFault(page) {
   return !BitSet(page, FPGA0_LINK_STATUS, LINK_UP_MASK);
 }
 
-function showHeaderLinkLamp(headerDocument, lampId, arrowId, fault) {
-  headerDocument.getElementById(lampId).className = fault ? "status error" : "status good";
-  headerDocument.getElementById(arrowId).classList.remove("hidden");
+function showHeaderLinkLamp(header, lampId, arrowId, fault) {
+  header.getElementById(lampId).className = fault ? "status error" : "status good";
+  header.getElementById(arrowId).classList.remove("hidden");
 }
 
 function showOpticalLinkStatus() {
   var uplinkFault = linkHasFault(NEAR_FPGA0_PAGE);
   var downlinkFault = linkHasFault(FAR_FPGA0_PAGE);
-  var header = document.getElementById("headerQMR");
-  var headerDocument = header && header.contentDocument;
+  var header = headerDocument();
   // The header frame may still be loading; the next arrival of either page catches up.
-  if (headerDocument && headerDocument.getElementById("uplinkStatus")) {
-    showHeaderLinkLamp(headerDocument, "uplinkStatus", "uplinkArrow", uplinkFault);
-    showHeaderLinkLamp(headerDocument, "downlinkStatus", "downlinkArrow", downlinkFault);
+  if (header && header.getElementById("uplinkStatus")) {
+    showHeaderLinkLamp(header, "uplinkStatus", "uplinkArrow", uplinkFault);
+    showHeaderLinkLamp(header, "downlinkStatus", "downlinkArrow", downlinkFault);
   }
   // Without the uplink, what the far stack shows is stale.
   var farStack = document.getElementById("remote_statistics");
