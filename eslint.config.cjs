@@ -90,9 +90,11 @@ function sharedGlobalsOf(file) {
 
 // A page's own script is the last one it loads; the scripts before it are libraries (the page
 // runtime, a board's common script, register constants) whose top-level names are their offer to
-// every screen, used or not yet. A script no page loads is linted as a page's own.
+// every screen, used or not yet. A script no page loads is linted as a page's own, except the
+// register constants scripts (*enumerations.js), which are libraries before any screen uses them.
 function isLibrary(file) {
-  return pages.some(({ scripts }) => scripts.includes(file) && scripts[scripts.length - 1] !== file);
+  return /enumerations\.js$/.test(file) ||
+    pages.some(({ scripts }) => scripts.includes(file) && scripts[scripts.length - 1] !== file);
 }
 
 // A top-level name of a page's own script is in use when another page script or a page refers
@@ -155,7 +157,13 @@ module.exports = [
       // second script at load; shared names are var or function, private ones stay local.
       'no-restricted-syntax': ['error',
         { selector: 'Program > VariableDeclaration[kind!="var"]', message: 'Page globals are declared with var.' },
-        { selector: 'Program > ClassDeclaration', message: 'Page globals are declared with var or function.' }],
+        { selector: 'Program > ClassDeclaration', message: 'Page globals are declared with var or function.' },
+        // Unit and file text must never become markup: values go in with setElementContent,
+        // which places only fixedMarkup as markup.
+        { selector: 'AssignmentExpression > MemberExpression.left[property.name=/^(innerHTML|outerHTML)$/]',
+          message: 'Write into the page with setElementContent.' },
+        { selector: 'CallExpression[callee.property.name=/^(insertAdjacentHTML|write|writeln)$/]',
+          message: 'Write into the page with setElementContent.' }],
     },
   },
   ...pageScripts.map(pageScriptConfig),

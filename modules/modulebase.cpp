@@ -90,11 +90,14 @@ void ModuleBase::on_execcmd(const QString& cmd)
 {
     if (boardState != EBoardStatus::Connected)
         return;
-    if (currentCommand.empty()) {
+    if (!isLineBusy()) {
         sendCommand(cmd.toStdString());
         return;
     }
-    qCDebug(lcModules).noquote() << "Warning: '" + QString::fromStdString(currentCommand)
+    std::string waitingFor = currentCommand;
+    if (refreshWithheld)
+        dueRefreshCommand(waitingFor);
+    qCDebug(lcModules).noquote() << "Warning: '" + QString::fromStdString(waitingFor)
             + "' incomplete, queueing command for later execution";
     commandQueue.push_back(cmd.toStdString());
     if (!queueTimer.isActive())
@@ -108,7 +111,7 @@ void ModuleBase::on_flushcmd()
 
 void ModuleBase::onCommandQueueTimeout()
 {
-    if (currentCommand.empty() && !commandQueue.empty()) {
+    if (!isLineBusy() && !commandQueue.empty()) {
         const std::string command = std::move(commandQueue.front());
         commandQueue.pop_front();
         qCDebug(lcModules).noquote()
@@ -117,6 +120,12 @@ void ModuleBase::onCommandQueueTimeout()
     }
     if (!commandQueue.empty())
         queueTimer.start(QueueTickMs);
+}
+
+// A command is outstanding, or a refresh command is held back for the pages and goes first.
+bool ModuleBase::isLineBusy() const
+{
+    return !currentCommand.empty() || refreshWithheld;
 }
 
 void ModuleBase::sendCommand(const std::string& command)
@@ -245,6 +254,7 @@ void ModuleBase::clearRefreshList()
     QMutexLocker locker(&listLock);
     refreshList.clear();
     refreshCursor = 0;
+    refreshWithheld = false;
 }
 
 void ModuleBase::advanceRefreshCursor()
@@ -260,19 +270,45 @@ bool ModuleBase::isPolling()
     return !refreshList.empty();
 }
 
+// The start command after a time-out is never held back: it stands in for a reply that did not
+// come, so it adds nothing to the pages' backlog that the missing reply would not have.
 void ModuleBase::sendNextRefreshCommand(bool restart)
 {
     if (boardState != EBoardStatus::Connected)
         return;
     std::string command;
-    {
-        QMutexLocker locker(&listLock);
-        if (!restart && refreshCursor >= refreshList.size())
-            return;
-        command = restart ? startCommand() : refreshList[refreshCursor];
+    if (restart)
+        command = startCommand();
+    else if (!dueRefreshCommand(command))
+        return;
+    if (!restart && repliesBacklogged) {
+        refreshWithheld = true;
+        return;
     }
     sendCommand(command);
     commandTimer.start(CommandTimeoutMs);
+}
+
+// The command under the cursor; false when the list has none there.
+bool ModuleBase::dueRefreshCommand(std::string& command)
+{
+    QMutexLocker locker(&listLock);
+    if (refreshCursor >= refreshList.size())
+        return false;
+    command = refreshList[refreshCursor];
+    return true;
+}
+
+// The pages' side tells when it holds enough replies it has not taken yet; the refresh command
+// held back meanwhile goes out as soon as it has taken some. Nothing else is outstanding while
+// one is held (one-shot commands queue behind it), so it can go at once.
+void ModuleBase::onReplyBacklog(bool full)
+{
+    repliesBacklogged = full;
+    if (full || !refreshWithheld)
+        return;
+    refreshWithheld = false;
+    sendNextRefreshCommand(false);
 }
 
 // A refresh or start command the unit left unanswered: the start command stands in for it and

@@ -9,6 +9,10 @@
 // board status goes Connecting -> Connected on the first reply; a unit that stays silent is
 // Unavailable and is tried again every five seconds (2.5 s waiting, 2.5 s pause).
 //
+// Polling keeps pace with whoever shows the replies: while the pages report a backlog of replies
+// not yet taken (onReplyBacklog), the next refresh command waits; it goes out when the backlog
+// clears. At the line rate the pages keep up and polling runs as fast as the unit answers.
+//
 // Module types supply the start command, the default refresh list and the response-decoder
 // kind. Modules are made with create(), which hands them out as ModuleBasePtr.
 //
@@ -105,6 +109,10 @@ public slots:
     QString onSettingRequested(const QString& settingName);
     void onSettingUpdated(const QString& settingName, const QString& settingValue);
     void onScreenSet(bool value);
+    // Whether the replies already reported wait to be taken in such number that polling should
+    // hold its next refresh command. Only refresh commands are held; a one-shot command waits,
+    // as ever, only for the command before it.
+    void onReplyBacklog(bool full);
 
 protected:
     ModuleBase(std::shared_ptr<ModuleDescriptor> descriptor, tdi::UInt16 deviceId,
@@ -131,6 +139,8 @@ private:
     void advanceRefreshCursor();
     void clearRefreshList();
     bool isPolling();
+    bool isLineBusy() const;
+    bool dueRefreshCommand(std::string& command);
     bool isLateAnswer() const;
     QString replyText(const char* bytes, int length) const;
 
@@ -156,6 +166,10 @@ private:
     std::string answerEcho;
     QTimer commandTimer;
     bool discardNextReply = false;
+    // The pages' backlog is full, and the refresh command due was held back for it; a held
+    // command counts as outstanding, so one-shot commands queue behind it as behind any other.
+    bool repliesBacklogged = false;
+    bool refreshWithheld = false;
     QTimer connectionTimer;
     QTimer queueTimer;
     std::deque<std::string> commandQueue;

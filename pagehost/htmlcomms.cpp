@@ -51,6 +51,8 @@ HtmlComms::HtmlComms(QObject* parent)
     : QObject(parent)
     , dialogs(createPageDialogs())
 {
+    stallTimer.setSingleShot(true);
+    connect(&stallTimer, &QTimer::timeout, this, &HtmlComms::onReplyStall);
 }
 
 HtmlComms::~HtmlComms() = default;
@@ -118,6 +120,26 @@ void HtmlComms::screenIsQMR(bool value)
 void HtmlComms::stop_data_refresh()
 {
     emit stopDataRefresh();
+}
+
+void HtmlComms::request_state()
+{
+    emit stateRequested();
+}
+
+void HtmlComms::reply_taken()
+{
+    if (!pageTakesReplies) {
+        // This reply went out before the page was counted; from now on it is.
+        pageTakesReplies = true;
+        repliesWaiting = 0;
+    } else if (repliesWaiting > 0) {
+        --repliesWaiting;
+    }
+    updateReplyBacklog();
+    // The page is moving: a backlog it still has is not a stall.
+    if (backlogFull)
+        stallTimer.start(ReplyStallMs);
 }
 
 QString HtmlComms::request_setting(const QString& settingName)
@@ -277,6 +299,41 @@ void HtmlComms::on_readrecvd(const QString& jsonArray)
 void HtmlComms::on_datarecvd(const QString& jsonArray)
 {
     emit replyrecvd(jsonArray);
+    if (pageTakesReplies) {
+        ++repliesWaiting;
+        updateReplyBacklog();
+    }
+}
+
+void HtmlComms::resetReplyBacklog()
+{
+    pageTakesReplies = false;
+    repliesWaiting = 0;
+    updateReplyBacklog();
+}
+
+void HtmlComms::updateReplyBacklog()
+{
+    const bool full = repliesWaiting >= ReplyWindow;
+    if (full == backlogFull)
+        return;
+    backlogFull = full;
+    if (full)
+        stallTimer.start(ReplyStallMs);
+    else
+        stallTimer.stop();
+    emit replyBacklog(full);
+}
+
+// The page has taken nothing for a long time: it is stuck, or a word of it was lost. Waiting on
+// would stop polling for good; the count starts afresh instead, so a stuck page gets no more
+// than a window of replies per stall.
+void HtmlComms::onReplyStall()
+{
+    qCDebug(lcPageHost) << "The page took no reply for" << ReplyStallMs << "ms;" << repliesWaiting
+                        << "replies are no longer waited for";
+    repliesWaiting = 0;
+    updateReplyBacklog();
 }
 
 void HtmlComms::on_setproperty(const QString& prop, const QString& value)

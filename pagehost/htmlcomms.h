@@ -9,6 +9,14 @@
 // Every text that crosses between host and pages is formatted here. Page-facing names use lower
 // case with underscores because the page scripts call them by these names.
 //
+// Polling never runs far ahead of the page. A page that says it has taken each reply
+// (reply_taken) has its replies counted until it does; with ReplyWindow of them waiting,
+// replyBacklog(true) makes the module hold its polling, and the page taking one releases it. A
+// page that never says so (one without the call) is not counted. A new page starts uncounted
+// (resetReplyBacklog, from the web view at each load, a crash's included), and when a holding
+// page takes nothing for ReplyStallMs its count is forgotten, so no lost word can stop polling
+// for good.
+//
 // Wiring by the application: the web view creates the bridge; the main window passes itself as
 // IPageHost through setHost(). Dialogs come from createPageDialogs() (scripted when
 // VAREN_DIALOG_SCRIPT is set) unless replaced with setDialogs().
@@ -21,6 +29,7 @@
 #include <QFile>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -34,6 +43,13 @@ class HtmlComms : public QObject
 {
     Q_OBJECT
 public:
+    // Replies a page may have waiting before polling holds: a few, so that at the line rate the
+    // page is never what polling waits for.
+    static constexpr int ReplyWindow = 4;
+    // A page that takes none of its waiting replies for this long while polling holds has its
+    // count forgotten, and polling goes on (as long as a command may go unanswered).
+    static constexpr int ReplyStallMs = 2500;
+
     explicit HtmlComms(QObject* parent = nullptr);
     ~HtmlComms() override;
 
@@ -44,6 +60,11 @@ public:
 
     // Tells the page the project's sound setting ("True" or "False").
     void announceSoundSetting();
+
+    // Forgets the replies waiting in the page, which a new page never takes; the page is counted
+    // again once it says it has taken one.
+    void resetReplyBacklog();
+    bool isReplyBacklogFull() const { return backlogFull; }
 
     // The ports_updated text: {"selected":"COM1", "baudrate":"115200", "ports":["<None>", "COM1"]}
     // (built by hand in exactly this layout; a quote, backslash or control character in a name is
@@ -75,6 +96,10 @@ signals:
     void portBaudRate(int baudRate);
     void startDataRefresh(std::vector<std::string> commandList);
     void stopDataRefresh();
+    // For the module web view: a page asks for the module's state again.
+    void stateRequested();
+    // For the module: whether the page has ReplyWindow replies waiting (polling holds).
+    void replyBacklog(bool full);
 
 public slots:
     // Called by the pages.
@@ -85,6 +110,11 @@ public slots:
     void start_MediaConverter_data_refresh(const QString& jsonList);
     void screenIsQMR(bool value);
     void stop_data_refresh();
+    // The page has handled one reply (stored and shown it, or refused it).
+    void reply_taken();
+    // A page whose channel opened after the load announced the module's state asks for it again:
+    // ports_updated, sound_enabled, board_status and port_status follow, in this order.
+    void request_state();
     QString request_setting(const QString& settingName);
     void update_setting(const QString& settingName, const QString& settingValue);
     void update_port_selection(const QString& portName);
@@ -127,8 +157,14 @@ private:
     AppProjects* projectManager() const;
     QWidget* dialogParent() const;
     int freeHandle() const;
+    void updateReplyBacklog();
+    void onReplyStall();
 
     IPageHost* host = nullptr;
     std::unique_ptr<IPageDialogs> dialogs;
     std::map<int, std::shared_ptr<QFile>> openFiles;
+    bool pageTakesReplies = false; // the page has said it took a reply since it loaded
+    int repliesWaiting = 0;
+    bool backlogFull = false;
+    QTimer stallTimer;
 };

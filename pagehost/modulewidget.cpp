@@ -25,6 +25,10 @@ ModuleWidget::ModuleWidget(QWidget* parent)
     hide();
 
     connect(this, &ModuleWidget::setprop, comms.get(), &HtmlComms::on_setproperty);
+    connect(comms.get(), &HtmlComms::stateRequested, this, [this] {
+        if (module)
+            updatePage();
+    });
     buildView();
     updateTimer.setSingleShot(true);
     connect(&updateTimer, &QTimer::timeout, this, &ModuleWidget::onRefreshTimeout);
@@ -52,12 +56,17 @@ void ModuleWidget::setModule(ModuleBasePtr newModule)
 
 void ModuleWidget::onLoadStarted()
 {
+    // The page going away takes no more replies; polling must not wait for it.
+    comms->resetReplyBacklog();
     setUpdatesEnabled(false);
     emit onloading();
 }
 
 void ModuleWidget::onLoadFinished(bool)
 {
+    // Until the new page commits, the old one may still have said it took a reply; the count
+    // starts with what the new page says.
+    comms->resetReplyBacklog();
     // A page that failed to load is treated like a loaded one.
     if (!module || !view)
         return;
@@ -169,10 +178,13 @@ void ModuleWidget::connectModule()
     connect(target, &HtmlComms::portSelected, source, &ModuleBase::onSetSerialPort, once);
     connect(target, &HtmlComms::portBaudRate, source, &ModuleBase::onSetBaudRate, once);
     connect(target, &HtmlComms::screenUpdated, source, &ModuleBase::onScreenSet, once);
+    connect(target, &HtmlComms::replyBacklog, source, &ModuleBase::onReplyBacklog, once);
 }
 
 void ModuleWidget::disconnectModule()
 {
+    // A module whose replies reach no page has nothing to wait for.
+    module->onReplyBacklog(false);
     disconnect(module.get(), nullptr, comms.get(), nullptr);
     disconnect(comms.get(), nullptr, module.get(), nullptr);
 }

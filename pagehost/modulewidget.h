@@ -2,11 +2,17 @@
 // The view of the selected module: a web view showing the module's pages, with the page bridge
 // (HtmlComms) published on its web channel as "qtobj". It connects the bridge to the module it
 // is given, loads the module's home page, tells every freshly loaded page the module's current
-// state (ports_updated, sound_enabled, board_status, port_status, in this order), and recovers
+// state (ports_updated, sound_enabled, board_status, port_status, in this order; again whenever
+// a page asks with request_state, since its channel may open after the load), and recovers
 // from a crashed render process by building a new web view on the same bridge.
 //
 // Painting is suspended from the start of a load until 50 ms after it finished, so a page shows
 // only once its first scripts have run.
+//
+// Polling keeps pace with the page: the bridge's replyBacklog holds the module's polling while
+// the page has replies enough waiting. Whatever a page had waiting is forgotten when a load
+// starts or finishes (after a crash too: the rebuilt view loads the home page), and a module cut
+// off from the bridge is released, so polling never waits for a page that is gone.
 //
 // Wiring by the application (the main view creates it):
 //   widget->bridge()->setHost(mainWindow);                  // IPageHost

@@ -1,7 +1,22 @@
 #include "projects/projectdialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+
+namespace {
+
+// Project texts carry file names and paths, which are never markup: left to guess, Qt shows a
+// text with a tag in its first line as rich text.
+void showAsPlainText(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    // The box has no format of its own for the informative text; its label is known by name.
+    for (QLabel* label : box.findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
+
+} // namespace
 
 QString ProjectDialogs::chooseOpenFileName(
     const QString& caption, const QString& directory, const QString& filter)
@@ -22,6 +37,7 @@ IProjectDialogs::SaveChoice ProjectDialogs::askSaveChanges(
     box.setWindowTitle(title);
     box.setText(text);
     box.setInformativeText(informativeText);
+    showAsPlainText(box);
     box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Save);
     // Escape and the window's close button give Cancel, the one answer that changes nothing.
@@ -37,5 +53,7 @@ IProjectDialogs::SaveChoice ProjectDialogs::askSaveChanges(
 
 void ProjectDialogs::showError(const QString& title, const QString& text)
 {
-    QMessageBox::critical(nullptr, title, text);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    showAsPlainText(box);
+    box.exec();
 }

@@ -27,6 +27,12 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/pageruntime.js
 
 # The stack view at the line rate: launch to a filled screen, and the polling pass against the
-# wire time.
+# wire time. Then against a unit that answers at once: how quickly the page still answers, the
+# replies it shows per second, and its render process's memory.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/stackview.js
+
+# Each QMR status screen at the line rate: click on its stack-view tile to a filled screen, its
+# polling pass against the wire time, and the web engine's time per reply on it.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/statusscreens.js

@@ -1,35 +1,42 @@
 #!/usr/bin/env node
 'use strict';
-// The QMR stack view against a simulated K57-QMR link paced at a real unit's line rate:
+// The QMR stack view against a simulated K57-QMR link, in two launches.
+// At a real unit's line rate (115200 baud):
 //   - the time from the process start to a filled stack view (tiles and link shown);
 //   - the polling pass time of the stack view, as a ratio to the time the serial line needs to
 //     carry the same commands and replies (1.0 would be a line never idle).
+// Against a unit that answers at once (--baud 0), after a period of polling:
+//   - the round trip of a DevTools Runtime.evaluate on the page (how long a user's click would
+//     wait), the first one and the median of several;
+//   - the replies per second the page has taken and shown;
+//   - the render process's resident memory during the period.
 // Prints figures and never fails: a benchmark informs, it does not gate.
 //
 //   VAREN_APP=build/app/varen-diagnostics VAREN_UNITSIM=build/tools/unitsim/varen-unitsim \
 //     NODE_PATH=build/tests/e2e/node-packages/node_modules node bench/e2e/stackview.js
-// VAREN_BENCH_PASSES sets the number of polling passes measured (default 5).
+// VAREN_BENCH_PASSES sets the number of polling passes measured (default 5),
+// VAREN_BENCH_UNPACED_SECONDS the unpaced polling period (default 30), VAREN_BENCH_RUNS the
+// launches made (default "line-rate,unpaced").
 const path = require('node:path');
 
-const { runBenchmark, harness } = require('./benchapp');
-const { echoOf } = require(path.join(harness, 'bridge'));
+const { runBenchmarks, harness } = require('./benchapp');
+const { measurePasses } = require('./polling');
+const procfs = require(path.join(harness, 'procfs'));
+const { sleep } = require(path.join(harness, 'waiting'));
 
 const COM = 1;
 const BAUD = 115200;
 const passes = Number(process.env.VAREN_BENCH_PASSES || 5);
+const unpacedSeconds = Number(process.env.VAREN_BENCH_UNPACED_SECONDS || 30);
+// An evaluate stuck behind a renderer that has fallen behind is given up on after this long.
+const EVALUATE_LIMIT_MS = 300000;
+const EVALUATES = 5;
+const SLOW_EVALUATE_MS = 10000;
 const scenario = path.join(__dirname, '..', '..', 'tools', 'unitsim', 'scenarios', 'qmr-matched-stacks.json');
 
 const msSince = (start) => Number(process.hrtime.bigint() - start) / 1e6;
-// What the unit's answer adds around the data on the line: the echoed command with CR LF, the
-// status line "COMMAND SUCCESSFUL" with CR LF, the data's CR LF and the prompt "ModelK57>".
-const ANSWER_FRAME_BYTES = 20 + 2 + 9;
 
-function wireMs(command, data) {
-  const bytes = command.length /* sent */ + command.length + ANSWER_FRAME_BYTES + data.length;
-  return (bytes * 10 * 1000) / BAUD;
-}
-
-async function measure(app) {
+async function measureLineRate(app) {
   await app.start();
   const started = app.startedAt;
   await app.bridge.ready();
@@ -39,42 +46,77 @@ async function measure(app) {
   { what: 'the filled stack view', timeoutMs: 180000 });
   const filledMs = msSince(started);
 
-  // One pass is the time between two replies to the first command of the polling list.
   const list = await app.page.evaluate(() => {
     const dataset = getRefreshDataset();
     return dataset.refresh.local[0].filter((entry) => entry !== 'z');
   });
-  const since = await app.bridge.mark();
-  const replies = await app.bridge.waitForEvents('replyrecvd', { since, count: list.length * (passes + 1) + 1, timeoutMs: 600000 });
-  const texts = replies.map((event) => event.args[0]);
-  const echoes = texts.map((text) => echoOf(text));
-  const first = `v ${list[0].toString(16).toUpperCase().padStart(2, '0')} 00 0100\r\n`;
-  const times = replies.map((event) => event.time);
-  const starts = echoes.map((echo, i) => (echo === first ? i : -1)).filter((i) => i >= 0);
-  const passMs = [];
-  const passWireMs = [];
-  for (let k = 1; k < starts.length && passMs.length < passes; k += 1) {
-    const [from, to] = [starts[k - 1], starts[k]];
-    if (times[from] === undefined) break;
-    passMs.push(times[to] - times[from]);
-    let wire = 0;
-    for (let i = from + 1; i <= to; i += 1) {
-      const text = texts[i];
-      const data = text.slice(text.indexOf('\n', text.indexOf('\n') + 1) + 1);
-      wire += wireMs(echoes[i], data);
-    }
-    passWireMs.push(wire);
-  }
+  const pass = await measurePasses(app, list, { passes, baud: BAUD });
   console.log(`stack view against a simulated K57-QMR at ${BAUD} baud`);
   console.log(`  process start to filled stack view   ${filledMs.toFixed(0)} ms`);
-  if (passMs.length === 0 || passMs.some(Number.isNaN)) {
-    console.log(`  polling passes: no reply times recorded (${replies.length} replies, ${starts.length} passes, first time ${times[0]})`);
+  if (pass.passMs === null) {
+    console.log(`  polling passes: no reply times recorded (${pass.replies} replies)`);
     return;
   }
-  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
-  console.log(`  polling pass (${list.length} pages, mean of ${passMs.length})   ${mean(passMs).toFixed(0)} ms`);
-  console.log(`  the same traffic on the line         ${mean(passWireMs).toFixed(0)} ms`);
-  console.log(`  ratio pass / wire                    ${(mean(passMs) / mean(passWireMs)).toFixed(2)}`);
+  console.log(`  polling pass (${list.length} pages, mean of ${pass.passes})   ${pass.passMs.toFixed(0)} ms`);
+  console.log(`  the same traffic on the line         ${pass.wireMs.toFixed(0)} ms`);
+  console.log(`  ratio pass / wire                    ${(pass.passMs / pass.wireMs).toFixed(2)}`);
 }
 
-runBenchmark({ units: [{ board: 'qmr', com: COM, args: ['--baud', String(BAUD), '--scenario', scenario] }] }, measure);
+const mib = (kib) => (kib === null ? 'gone' : `${(kib / 1024).toFixed(1)} MiB`);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// One Runtime.evaluate on the page, timed from the moment it is sent; it reads how many replies
+// the page has taken so far. Null when the page did not answer within the limit.
+async function timedTally(app) {
+  const start = process.hrtime.bigint();
+  try {
+    const { result } = await app.page.send('Runtime.evaluate', {
+      expression: '({ count: window.__varenE2E.counts.replyrecvd || 0, time: performance.now() })',
+      returnByValue: true,
+    }, { timeoutMs: EVALUATE_LIMIT_MS });
+    return { ms: msSince(start), ...result.value };
+  } catch {
+    return null;
+  }
+}
+
+async function measureUnpaced(app) {
+  await app.start();
+  await app.bridge.ready();
+  // The replies are counted, not kept: their texts would weigh on the memory measured here.
+  await app.bridge.countOnly(['replyrecvd']);
+  await app.bridge.choosePort(`COM${COM}`);
+  const first = await app.bridge.tally('replyrecvd');
+  const [renderer] = await app.renderProcesses();
+  const resident = [{ at: 0, kib: procfs.residentKiB(renderer) }];
+  for (let second = 10; second <= unpacedSeconds; second += 10) {
+    await sleep(10000);
+    resident.push({ at: second, kib: procfs.residentKiB(renderer) });
+  }
+  const evaluates = [];
+  for (let i = 0; i < EVALUATES; i += 1) {
+    const answer = await timedTally(app);
+    if (!answer) break;
+    evaluates.push(answer);
+    // A renderer that has fallen behind only falls further: one such figure tells it all.
+    if (answer.ms > SLOW_EVALUATE_MS) break;
+  }
+  console.log(`stack view against a simulated K57-QMR answering at once (--baud 0), ${unpacedSeconds} s of polling`);
+  if (evaluates.length === 0) {
+    console.log(`  evaluate round trip                  more than ${EVALUATE_LIMIT_MS / 1000} s (no answer)`);
+  } else {
+    const times = evaluates.map((answer) => answer.ms);
+    console.log(`  evaluate round trip, first           ${times[0].toFixed(0)} ms`);
+    console.log(`  evaluate round trip, median of ${times.length}     ${median(times).toFixed(0)} ms`);
+    const taken = evaluates[0];
+    const rate = ((taken.count - first.count) * 1000) / (taken.time - first.time);
+    console.log(`  replies taken by the page            ${taken.count - first.count} in ${((taken.time - first.time) / 1000).toFixed(1)} s (${rate.toFixed(0)} per second)`);
+  }
+  console.log(`  render process resident memory       ${resident.map((sample) => `${sample.at} s: ${mib(sample.kib)}`).join(', ')}`);
+}
+
+const runs = {
+  'line-rate': { options: { units: [{ board: 'qmr', com: COM, args: ['--baud', String(BAUD), '--scenario', scenario] }] }, measure: measureLineRate },
+  unpaced: { options: { units: [{ board: 'qmr', com: COM, args: ['--baud', '0', '--scenario', scenario] }] }, measure: measureUnpaced },
+};
+runBenchmarks((process.env.VAREN_BENCH_RUNS || 'line-rate,unpaced').split(',').map((name) => runs[name]).filter(Boolean));

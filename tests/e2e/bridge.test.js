@@ -1,6 +1,7 @@
 'use strict';
 // The road from a page through qtobj to a simulated unit and back: port choice, one console
-// command and polling, as the page scripts use them.
+// command and polling, as the page scripts use them; a page whose channel opens late still
+// learns the module's state.
 const { describe, test, before } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchApp, echoOf } = require('./harness');
@@ -58,5 +59,20 @@ describe('page bridge against a simulated K57-QMR', { timeout: 300000 }, () => {
     const expected = Array.from({ length: count }, (_, index) => commands[index % 2]);
     assert.deepEqual(sent, expected, 'the module sends only the two commands, round the list in order');
     assert.deepEqual(echoes, expected, 'each reply names the command it answers');
+  });
+
+  test('a page whose channel opens after the load asks for the state and gets it', async () => {
+    await app.page.evaluate(() => { location.href = 'qrc:/html/test/late-channel.html'; });
+    await app.page.waitFor(() => location.href.endsWith('late-channel.html') &&
+      document.getElementById('board').textContent !== '-', { what: 'the late page told the board status' });
+    const shown = await app.page.evaluate(() => ({
+      selected: document.getElementById('selected_port').textContent,
+      ports: document.getElementById('ports').textContent.split(' '),
+      board: document.getElementById('board').textContent,
+    }));
+    assert.equal(shown.selected, PORT);
+    assert.ok(shown.ports.includes(PORT), `the port list names ${PORT} (${shown.ports})`);
+    assert.equal(shown.board, String(BOARD_CONNECTED));
+    await app.page.screenshot('late-channel');
   });
 });

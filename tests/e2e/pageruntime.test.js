@@ -2,7 +2,8 @@
 // The shared page scripts in the real web engine against a simulated K57-QMR: a test screen
 // (pages/runtime-test.html, not shipped) preloads and polls its pages, shows decoded values,
 // keeps them across a reload through session storage, shows a loaded cache in offline mode
-// without sending anything, and starts empty after leaving it.
+// without sending anything, and starts empty after leaving it. The unit's part number holds
+// markup, which every view of it shows as text, without running anything.
 const { describe, test, before } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -13,6 +14,8 @@ const { launchApp, sleep } = require('./harness');
 const COM = 6;
 const PORT = `COM${COM}`;
 const TEST_SCREEN = 'qrc:/html/test/runtime-test.html';
+// Run as markup, it would set the flag as soon as the image failed to load.
+const MARKUP_PART_NUMBER = '<img src=x onerror="window.__pwned=1">';
 
 // Register values the screen decodes, set explicitly so that the expectations do not depend on
 // the simulator's defaults.
@@ -24,10 +27,12 @@ const SCENARIO = {
     { page: '0x42', register: '0x06', bytes: '30' },
     { page: '0x42', register: '0x08', bytes: '10' },
     { page: '0x62', register: '0x06', bytes: '28' },
+    { page: '0x41', register: '0x20', text: MARKUP_PART_NUMBER },
   ],
 };
-const DECODED = { settings_valid: '1', near_link: '0x30', far_link: '0x28', board_speed: 'M1' };
-const INITIAL = { settings_valid: '-', near_link: '-', far_link: '-', board_speed: '-' };
+const DECODED = { settings_valid: '1', near_link: '0x30', far_link: '0x28', board_speed: 'M1',
+  part_number: MARKUP_PART_NUMBER };
+const INITIAL = { settings_valid: '-', near_link: '-', far_link: '-', board_speed: '-', part_number: '-' };
 
 function writeScenario() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'varen-runtime-'));
@@ -47,6 +52,12 @@ async function waitForScreen(app) {
     document.readyState === 'complete' && document.body.style.visibility === 'visible' &&
     typeof qtobj === 'object' && qtobj !== null, { what: 'the test screen, shown' }, TEST_SCREEN);
   await app.bridge.ready();
+}
+
+// The part number was shown as text: no image was made of it and its handler never ran.
+async function assertNothingRan(page) {
+  assert.deepEqual(await page.evaluate(() => ({ images: document.querySelectorAll('img').length, ran: '__pwned' in window })),
+    { images: 0, ran: false });
 }
 
 async function navigate(app, how) {
@@ -81,6 +92,7 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     const cached = await app.page.evaluate(() => [0x43, 0x42, 0x62, 0x38, 0x39].filter((p) => i2c.local[0][p] !== null).length);
     assert.equal(cached, 5, 'every declared page is in the cache');
     await app.page.screenshot('runtime-live');
+    await assertNothingRan(app.page);
   });
 
   test('after a reload without a unit the values come back from session storage', async () => {
@@ -91,6 +103,7 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     assert.deepEqual(await shownValues(app.page), DECODED, 'cached values show at once');
     await sleep(2000);
     assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'nothing was sent');
+    await assertNothingRan(app.page);
   });
 
   test('offline mode shows the loaded cache, sends nothing, and leaving it starts empty', async () => {
@@ -111,6 +124,7 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'offline mode sends nothing');
     assert.equal(await app.page.evaluate(() => data_received_cb === null), true, 'no read sequence or polling was started');
     await app.page.screenshot('runtime-offline');
+    await assertNothingRan(app.page);
 
     await navigate(app, 'setOfflineMode(false)');
     assert.deepEqual(await shownValues(app.page), INITIAL, 'leaving offline mode empties the cache');

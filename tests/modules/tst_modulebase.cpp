@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+#include <map>
+
 using namespace console;
 
 namespace {
@@ -100,6 +103,16 @@ std::shared_ptr<ModuleDescriptor> descriptorNamed(const QString& name)
 ModuleBasePtr makeK57()
 {
     return ModuleBase::create<ModuleK57QMR>(descriptorNamed("K57-QMR"), 2);
+}
+
+// A command as the polling tables write it: "40" for a whole-page read of page 0x40, "x43" for
+// a shorter read of 0x43, "start" for the start command.
+QString shortName(const QString& command)
+{
+    if (command.startsWith(QLatin1String("VAREN_DIAGNOSTICS_START")))
+        return QStringLiteral("start");
+    const QString page = command.mid(2, 2);
+    return command.contains(QLatin1String(" 0100")) ? page : QStringLiteral("x") + page;
 }
 
 // Port COM4 chosen and open, the start command answered.
@@ -394,6 +407,111 @@ private slots:
         module->onMessage(MsgDeviceOutput, sizeof output, &output);
         QCOMPARE(data.count(), 1);
         QCOMPARE(data.at(0).at(0).toString(), QString("K57-QMR\r\nv 40 00 0001\r\n"));
+    }
+
+    // Polling keeps pace with the pages: while they report a full backlog the next refresh
+    // command is held, and it goes out when the backlog clears. Each step of a row is one event;
+    // `sent` lists what the module sent during each step ("-" for nothing).
+    //   poll: a list of pages 40, 41, 42;  relist: a list of pages 50, 51;  full/clear: the
+    //   backlog;  reply: the unit answers the command last sent;  exec: a one-shot read of 43;
+    //   stop: polling stops;  lost: the port closes;  timeout: the command timer expires;
+    //   tick: the queue timer has had time to run.
+    void pollingKeepsPaceWithThePages_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("reported"); // replies reported to the pages
+
+        QTest::newRow("a short backlog holds nothing") << "poll reply reply reply"
+                                                       << "40 41 42 40" << 3;
+        QTest::newRow("a full backlog holds the next refresh command")
+            << "poll reply full reply clear"
+            << "40 41 - - 42" << 2;
+        QTest::newRow("a backlog reported full again keeps the command held")
+            << "poll full reply full clear reply"
+            << "40 - - - 41 42" << 2;
+        QTest::newRow("a clear backlog with nothing held sends nothing") << "poll full clear clear"
+                                                                         << "40 - - -" << 0;
+        QTest::newRow("polling started with a full backlog waits for it") << "full poll clear"
+                                                                          << "- - 40" << 0;
+        QTest::newRow("a one-shot command never waits for the backlog") << "full exec reply exec"
+                                                                        << "- x43 - x43" << 1;
+        QTest::newRow("a one-shot command queues behind a held refresh command")
+            << "poll full reply exec tick clear stop reply tick"
+            << "40 - - - - 41 - - x43" << 1;
+        QTest::newRow("stopping drops the held command and frees the queue")
+            << "poll full reply exec stop tick clear"
+            << "40 - - - - x43 -" << 1;
+        QTest::newRow("a new list takes over when the backlog clears")
+            << "poll full reply relist clear"
+            << "40 - - - 50" << 1;
+        QTest::newRow("a lost port drops the held command") << "poll full reply lost clear"
+                                                            << "40 - - - -" << 1;
+        QTest::newRow("the start command after a time-out is not held") << "poll full timeout"
+                                                                        << "40 - start" << 0;
+    }
+
+    void pollingKeepsPaceWithThePages()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, sent);
+        QFETCH(int, reported);
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        RequestLog log(*module);
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        const auto pageRead = [](const char* page) {
+            return QStringLiteral("v %1 00 0100\r\n").arg(QLatin1String(page)).toStdString();
+        };
+        const std::map<QString, std::function<void()>> events {
+            { "poll",
+                [&] {
+                    module->onStartDataRefresh({ pageRead("40"), pageRead("41"), pageRead("42") });
+                } },
+            { "relist",
+                [&] {
+                    module->onStartDataRefresh({ pageRead("50"), pageRead("51") });
+                } },
+            { "full", [&] { module->onReplyBacklog(true); } },
+            { "clear", [&] { module->onReplyBacklog(false); } },
+            { "reply",
+                [&] {
+                    deliverAnswer(*module, log.commands().last().trimmed().toLatin1(), "01 ");
+                } },
+            { "exec", [&] { module->on_execcmd("v 43 00 0001\r\n"); } },
+            { "stop", [&] { module->onStopDataRefresh(); } },
+            { "lost", [&] { deliverPortStatus(*module, false, "COM4"); } },
+            { "timeout",
+                [&] { QVERIFY(QMetaObject::invokeMethod(module.get(), "onCommandTimeout")); } },
+            { "tick", [] { QTest::qWait(5 * ModuleBase::QueueTickMs); } },
+        };
+
+        QStringList sentPerStep;
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const int before = log.commands().size();
+            events.at(step)();
+            QStringList names;
+            for (const QString& command : log.commands().mid(before))
+                names << shortName(command);
+            sentPerStep << (names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char('+')));
+        }
+        QCOMPARE(sentPerStep.join(QLatin1Char(' ')), sent);
+        QCOMPARE(data.count(), reported);
+    }
+
+    // The queue's warning names the command the queued one waits for: the held refresh command.
+    void aCommandQueuedBehindAHeldRefreshCommandNamesIt()
+    {
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        module->onStartDataRefresh({ "v 40 00 0100\r\n", "v 41 00 0100\r\n" });
+        module->onReplyBacklog(true);
+        deliverAnswer(*module, "v 40 00 0100", "01 ");
+        LogCapture logs;
+        module->on_execcmd("v 43 00 0001\r\n");
+        QCOMPARE(logs.lines(),
+            QStringList {
+                "Warning: 'v 41 00 0100\r\n' incomplete, queueing command for later execution" });
     }
 
     void settingsAreReachedByName()

@@ -1,6 +1,7 @@
 // The page bridge on its own, as the pages call it: the texts it builds, the lists it splits,
 // file handles, dialogs (scripted, plus the real message boxes once), the dialog directories
 // remembered in the settings, and the project operations it passes on.
+#include "../support/plaintextbox.h"
 #include "askedrecord.h"
 #include "console/messages.h"
 #include "fakepagehost.h"
@@ -74,6 +75,9 @@ private slots:
     void baudRateText();
     void commandsReportedAsSent_data();
     void commandsReportedAsSent();
+    void replyBacklog_data();
+    void replyBacklog();
+    void aStalledPageIsNoLongerWaitedFor();
     void settingRequestWithoutModuleIsEmpty();
     void soundSetting_data();
     void soundSetting();
@@ -262,6 +266,82 @@ void TestHtmlComms::commandsReportedAsSent()
     QCOMPARE(executed.size(), reported ? 1 : 0);
     if (reported)
         QCOMPARE(executed[0][0].toString(), QStringLiteral("v 38\r\n"));
+}
+
+// Each step is one event: r the module reports a reply, t the page says it took one, x the web
+// view forgets the page's backlog (a load or a crash). `changes` lists the replyBacklog signals.
+void TestHtmlComms::replyBacklog_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<bool>("full");
+
+    QTest::newRow("a page that never says it took a reply is not counted") << "r r r r r r r r"
+                                                                           << "" << false;
+    QTest::newRow("counted from the page's first word, full at four waiting") << "r t r r r"
+                                                                              << "" << false;
+    QTest::newRow("four waiting fill the backlog") << "r t r r r r"
+                                                   << "full" << true;
+    QTest::newRow("taking one frees it") << "r t r r r r t"
+                                         << "full clear" << false;
+    QTest::newRow("more waiting stay full until enough are taken") << "r t r r r r r r t t"
+                                                                   << "full" << true;
+    QTest::newRow("and clear after") << "r t r r r r r r t t t"
+                                     << "full clear" << false;
+    QTest::newRow("taking more than was sent counts no lower than none") << "r t t t t r r r r"
+                                                                         << "full" << true;
+    QTest::newRow("forgotten at a new page, which is not counted before it says so")
+        << "r t r r r r x r r r r r r"
+        << "full clear" << false;
+    QTest::newRow("forgotten at a new page, which is counted once it says so")
+        << "r t r r r r x r r r r r t r r r r"
+        << "full clear full" << true;
+}
+
+void TestHtmlComms::replyBacklog()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, changes);
+    QFETCH(bool, full);
+
+    QSignalSpy backlog(bridge.get(), &HtmlComms::replyBacklog);
+    QSignalSpy replies(bridge.get(), &HtmlComms::replyrecvd);
+    int sent = 0;
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("r")) {
+            bridge->on_datarecvd(QStringLiteral("K57-QMR\r\nv 40 00 0001\r\n%1 ").arg(++sent));
+        } else if (step == QLatin1String("t")) {
+            bridge->reply_taken();
+        } else {
+            bridge->resetReplyBacklog();
+        }
+    }
+    QStringList seen;
+    for (const QList<QVariant>& change : backlog)
+        seen << (change[0].toBool() ? QStringLiteral("full") : QStringLiteral("clear"));
+    QCOMPARE(seen.join(QLatin1Char(' ')), changes);
+    QCOMPARE(bridge->isReplyBacklogFull(), full);
+    // Holding polling never costs a reply: every one reaches the page.
+    QCOMPARE(replies.size(), sent);
+}
+
+// A page that takes nothing while polling holds (stuck, or a word of it lost) must not stop
+// polling for good: its count is forgotten after a while, and it is counted afresh from there.
+void TestHtmlComms::aStalledPageIsNoLongerWaitedFor()
+{
+    QSignalSpy backlog(bridge.get(), &HtmlComms::replyBacklog);
+    bridge->on_datarecvd(QStringLiteral("first"));
+    bridge->reply_taken();
+    for (int i = 0; i < HtmlComms::ReplyWindow; ++i)
+        bridge->on_datarecvd(QStringLiteral("waiting"));
+    QCOMPARE(backlog.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(backlog.size(), 2, 10 * HtmlComms::ReplyStallMs);
+    QCOMPARE(backlog[1][0].toBool(), false);
+
+    for (int i = 0; i < HtmlComms::ReplyWindow; ++i)
+        bridge->on_datarecvd(QStringLiteral("waiting again"));
+    QCOMPARE(backlog.size(), 3);
+    QCOMPARE(backlog[2][0].toBool(), true);
 }
 
 void TestHtmlComms::settingRequestWithoutModuleIsEmpty()
@@ -565,15 +645,28 @@ void TestHtmlComms::scriptedMessageBoxes()
 void TestHtmlComms::realMessageBoxesAreModalToTheMainWindow_data()
 {
     QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("result");
 
-    QTest::newRow("confirm closed by its window button") << true << "false";
-    QTest::newRow("alert closed by its window button") << false << "true";
+    QTest::newRow("confirm closed by its window button") << true << "Go on?"
+                                                         << "false";
+    QTest::newRow("alert closed by its window button") << false << "Look."
+                                                       << "true";
+    // Page texts quote units and loaded files; they read as they are, whatever they hold.
+    QTest::newRow("confirm naming markup")
+        << true << "Load '<b>stack</b>.json'?\nIt replaces the settings."
+        << "false";
+    QTest::newRow("alert quoting a file's markup")
+        << false << "COM port '<img src=x onerror=alert(1)>' has been lost"
+        << "true";
+    QTest::newRow("alert with an entity") << false << "Data &lt;b&gt; at 25&deg;C"
+                                          << "true";
 }
 
 void TestHtmlComms::realMessageBoxesAreModalToTheMainWindow()
 {
     QFETCH(bool, confirm);
+    QFETCH(QString, text);
     QFETCH(QString, result);
 
     bridge->setDialogs(std::make_unique<QtPageDialogs>());
@@ -581,6 +674,8 @@ void TestHtmlComms::realMessageBoxesAreModalToTheMainWindow()
     // Looks for the box at every pass of its event loop and closes it like the user would.
     QPointer<QWidget> parentSeen;
     QString titleSeen;
+    QString textSeen;
+    QStringList shownAsMarkup { QStringLiteral("<no box>") };
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -589,16 +684,19 @@ void TestHtmlComms::realMessageBoxesAreModalToTheMainWindow()
         closer.stop();
         parentSeen = box->parentWidget();
         titleSeen = box->windowTitle();
+        textSeen = box->text();
+        shownAsMarkup = plaintextbox::textsShownAsMarkup(box);
         box->close();
     });
     closer.start(0);
 
-    const QString answer = confirm
-        ? bridge->confirm_dialog(QStringLiteral("Confirm"), QStringLiteral("Go on?"))
-        : bridge->alert_dialog(QStringLiteral("Alert"), QStringLiteral("Look."));
+    const QString answer = confirm ? bridge->confirm_dialog(QStringLiteral("Confirm"), text)
+                                   : bridge->alert_dialog(QStringLiteral("Alert"), text);
     QCOMPARE(answer, result);
     QCOMPARE(parentSeen.data(), &host->window);
     QCOMPARE(titleSeen, confirm ? QStringLiteral("Confirm") : QStringLiteral("Alert"));
+    QCOMPARE(textSeen, text);
+    QCOMPARE(shownAsMarkup, QStringList());
 }
 
 void TestHtmlComms::projectOperations_data()

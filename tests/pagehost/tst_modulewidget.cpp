@@ -145,6 +145,7 @@ private slots:
 
     void homePageIsShownAndHidden();
     void everyLoadReceivesTheModuleStateInOrder();
+    void aPageThatAsksGetsTheStateAgain();
     void bridgeServesOneModuleOnce_data();
     void bridgeServesOneModuleOnce();
     void pageRequestsReachTheModule();
@@ -154,6 +155,8 @@ private slots:
     void linksForTheUserOpenOnTheDesktop();
     void ownPagesLoad();
     void killedRenderProcessBringsTheHomePageBack();
+    void pollingHeldForAPageIsReleasedWhenThePageGoes_data();
+    void pollingHeldForAPageIsReleasedWhenThePageGoes();
     void exitDeletesTheView();
 
 private:
@@ -266,6 +269,19 @@ void TestModuleWidget::everyLoadReceivesTheModuleStateInOrder()
     QCOMPARE(reports->orders,
         (QStringList { state.arg(QStringLiteral("False")), state.arg(QStringLiteral("True")) }));
     QCOMPARE(reports->tokens.size(), 2);
+}
+
+void TestModuleWidget::aPageThatAsksGetsTheStateAgain()
+{
+    showHomePage();
+    waitUntil([this] { return reports->orders.size() == 1; });
+    host->settings.setSoundEnabled(false);
+    runJavaScript(widget->webView(), QStringLiteral("received = []; qtobj.request_state()"));
+    waitUntil([this] { return reports->orders.size() == 2; });
+
+    QCOMPARE(reports->orders.value(1),
+        QStringLiteral(R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[]});)"
+                       "sound_enabled(False);board_status(0);port_status(0|)"));
 }
 
 void TestModuleWidget::bridgeServesOneModuleOnce_data()
@@ -427,6 +443,67 @@ void TestModuleWidget::killedRenderProcessBringsTheHomePageBack()
     QVERIFY2(line.hasMatch(), qPrintable(crashLines[0]));
     QCOMPARE(line.captured(1), QStringLiteral("KilledTerminationStatus"));
     QCOMPARE(line.captured(3).toUInt(nullptr, 16), line.captured(2).toInt() & 0xffffffffu);
+}
+
+void TestModuleWidget::pollingHeldForAPageIsReleasedWhenThePageGoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("reload") << "reload";
+    QTest::newRow("render process killed") << "kill";
+    QTest::newRow("another module shown") << "other";
+    QTest::newRow("no module shown") << "none";
+}
+
+// The page has said it takes replies, then leaves a full backlog behind: whatever ends the page,
+// the module's polling goes on.
+void TestModuleWidget::pollingHeldForAPageIsReleasedWhenThePageGoes()
+{
+    QFETCH(QString, how);
+    showHomePage();
+    int writes = 0;
+    QObject scope;
+    connect(module.get(), &ClientDevice::setProperty, &scope,
+        [&writes](tdi::UInt16, tdi::UInt32 id, tdi::UInt32, void*) {
+            if (id == console::ReqWrite)
+                ++writes;
+        });
+    const auto deliver = [this](tdi::UInt32 type, auto message) {
+        module->onMessage(type, sizeof message, &message);
+    };
+    module->onSetSerialPort(QStringLiteral("COM4"));
+    console::PortStatusMessage open;
+    open.open = true;
+    open.portName = "COM4";
+    deliver(console::MsgPortStatus, open);
+    console::DeviceOutputMessage answer;
+    answer.header.kind = console::OutputData;
+    answer.isData = true;
+    answer.data = "01 ";
+    answer.length = 3;
+    deliver(console::MsgDeviceOutput, answer); // connects
+    QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connected);
+
+    module->onStartDataRefresh({ "v 40 00 0100\r\n" });
+    widget->bridge()->reply_taken();
+    const int before = writes;
+    for (int i = 0; i < HtmlComms::ReplyWindow; ++i)
+        deliver(console::MsgDeviceOutput, answer);
+    QVERIFY(widget->bridge()->isReplyBacklogFull());
+    QCOMPARE(writes, before + HtmlComms::ReplyWindow - 1);
+
+    // Released by the time the next page has loaded (a stalled page would be given up on only
+    // seconds later), or at once when the module is cut off.
+    QSignalSpy loaded(widget.get(), &ModuleWidget::onloaded);
+    if (how == QLatin1String("reload")) {
+        widget->webView()->reload();
+        waitUntil([&] { return !loaded.isEmpty(); });
+    } else if (how == QLatin1String("kill")) {
+        QCOMPARE(::kill(pid_t(widget->webView()->page()->renderProcessPid()), SIGKILL), 0);
+        waitUntil([&] { return !loaded.isEmpty(); });
+    } else {
+        widget->setModule(how == QLatin1String("other") ? makeModule(2) : nullptr);
+    }
+    QCOMPARE(writes, before + HtmlComms::ReplyWindow);
 }
 
 void TestModuleWidget::exitDeletesTheView()

@@ -14,6 +14,7 @@ const XFP = 'qrc:/html/K57-XFP/XFP-main-view.html';
 async function openBoardSelect(local = {}) {
   const page = await openPage({ path: '/html/board-select.html', body: htmlBody('board-select.html'), local, host: false });
   const visits = recordNavigation(page.window);
+  page.run(scriptText('scripts/screens.js'));
   page.run(scriptText('scripts/board-select.js'));
   const shown = () => page.document.body.style.visibility === 'visible';
   const stored = () => Object.fromEntries(Object.entries(page.window.localStorage));

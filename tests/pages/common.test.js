@@ -7,7 +7,8 @@ const { openPage } = require('./support/pagewindow');
 const { addHeaderFrame } = require('./support/headerframe');
 const { pageReply } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js', 'K57-QMR/scripts/common.js'];
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js', 'K57-QMR/scripts/common.js'];
 const LINK_STATUS = 0x06;
 
 // jsdom's style parser refuses "initial" for the border shorthand, which Chromium takes; the far

@@ -8,7 +8,8 @@ const { addHeaderFrame } = require('./support/headerframe');
 const { recordNavigation } = require('./support/navigation');
 const { pageReply } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js'];
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js'];
 const STACK_VIEW = '/html/K57-QMR/stack-view.html';
 const QMS2_MAIN = 'qrc:/html/K57-QMS2/main-view.html';
 

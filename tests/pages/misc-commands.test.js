@@ -12,7 +12,7 @@ describe('formatting and builders', () => {
   let page;
   let w;
   before(async () => {
-    page = await openPage({ scripts: ['scripts/misc.js'] });
+    page = await openPage({ scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
     w = page.window;
   });
   after(() => page.close());
@@ -65,7 +65,7 @@ describe('formatting and builders', () => {
 
   const fixed = [
     ['UNLOCK_CMD', 'w 43 01 3C 06\r\n'], ['LOCK_CMD', 'w 43 01 00 06\r\n'],
-    ['SETTINGS_VALID_CMD', 'w 43 01 01 01\r\n'],
+    ['verifySettings', 'w 43 01 01 01\r\n'],
     ['FAR_SETTINGS_TRIGGER_CLEAR_CMD', 'w 43 01 00 83\r\n'], ['FAR_SETTINGS_TRIGGER_SET_CMD', 'w 43 01 01 83\r\n'],
     ['cardUnlockCommand(isEX, 0x4C)', 'w 4D 01 3C 06\r\n'], ['cardLockCommand(isEX, 0x4C)', 'w 4D 01 00 06\r\n'],
     ['cardUnlockCommand(isVDX, 0x6A)', 'w 6B 01 3C 06\r\n'], ['cardLockCommand(isVDX, 0x6A)', 'w 6B 01 00 06\r\n'],
@@ -110,7 +110,7 @@ describe('resetStatistics', () => {
     page = await openPage({
       path: '/html/K57-QMR/EX-status.html',
       query: '?module=remote&slot=1&card=3',
-      scripts: ['scripts/misc.js', 'scripts/qtcomms.js'],
+      scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js', 'scripts/qtcomms.js'],
       body: '<span id="serial_data"></span><input id="field"><button id="reset_remote_statistics"></button>',
       local: { show_debug_comms: 'true' },
       session: { board_status: '2' },
@@ -128,16 +128,16 @@ describe('resetStatistics', () => {
   const reply = (command) => page.bridge.emit('replyrecvd', `K57-QMR\r\n${command}`);
   const locked = () => page.byId('field').disabled;
 
-  test('sends the four commands one per reply, a second apart, then restarts the refresh', async () => {
+  test('sends the four commands one per reply, each a second after it, then restarts the refresh', async () => {
     page.run('resetStatistics("remoteExpansion", 3)');
     await page.settle();
     assert.equal(page.bridge.callsOf('stop_data_refresh').length, 1);
     assert.equal(locked(), true);
-    assert.deepEqual(page.bridge.sent(), FAR_EX3.slice(0, 1));
-    for (let k = 1; k < FAR_EX3.length; k += 1) {
-      const before = page.clock.now;
-      reply(FAR_EX3[k - 1]);
-      assert.ok(page.clock.now - before >= 1000, 'each send waits a second first');
+    for (let k = 0; k < FAR_EX3.length; k += 1) {
+      if (k > 0) reply(FAR_EX3[k - 1]);
+      page.clock.tick(999);
+      assert.deepEqual(page.bridge.sent(), FAR_EX3.slice(0, k), 'nothing goes before the second is over');
+      page.clock.tick(1);
       assert.deepEqual(page.bridge.sent(), FAR_EX3.slice(0, k + 1));
       assert.equal(page.bridge.callsOf('start_data_refresh').length, 0);
     }
@@ -163,9 +163,13 @@ describe('resetStatistics', () => {
   test('a command left unanswered ends the reset with an error and restarts the refresh', async () => {
     page.run('resetStatistics("remote", 0)');
     await page.settle();
+    page.clock.tick(1000);
     reply('w 43 01 01 01\r\n');
+    page.clock.tick(1000);
     assert.equal(page.bridge.sent().length, 2);
-    page.clock.tick(5000);
+    page.clock.tick(4999);
+    assert.deepEqual(page.bridge.callsOf('alert_dialog'), []);
+    page.clock.tick(1);
     assert.deepEqual(page.bridge.callsOf('alert_dialog'), [['ERROR', 'Reset statistics operation failed: TIMED OUT']]);
     assert.equal(page.byId('serial_data').textContent, 'COMMAND TIMED OUT');
     assert.equal(locked(), false);
@@ -180,7 +184,10 @@ describe('resetStatistics', () => {
     page.run('specs = { elements: [] }');
     page.run('resetStatistics("local", 0)');
     await page.settle();
-    for (const command of ['w 43 01 01 01', 'w 43 01 00 07', 'w 43 01 01 07', 'w 43 01 00 07']) reply(`${command}\r\n`);
+    for (const command of ['w 43 01 01 01', 'w 43 01 00 07', 'w 43 01 01 07', 'w 43 01 00 07']) {
+      page.clock.tick(1000);
+      reply(`${command}\r\n`);
+    }
     assert.equal(page.bridge.sent().length, 4);
     assert.equal(page.run('data_received_cb === data_received_common'), true);
     assert.equal(locked(), false);

@@ -33,7 +33,7 @@ function floatBytes(value) {
 let page;
 let w;
 before(async () => {
-  page = await openPage({ scripts: ['scripts/misc.js'] });
+  page = await openPage({ scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
   w = page.window;
 });
 after(() => page.close());
@@ -383,7 +383,7 @@ describe('small texts', () => {
 });
 
 test('onQMSScreen looks at the page address', async () => {
-  const qms = await openPage({ path: '/html/K57-QMS2/main-view.html', scripts: ['scripts/misc.js'] });
+  const qms = await openPage({ path: '/html/K57-QMS2/main-view.html', scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
   try {
     assert.equal(qms.window.onQMSScreen(), true);
     assert.equal(w.onQMSScreen(), false);

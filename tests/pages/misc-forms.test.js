@@ -22,7 +22,7 @@ describe('setPageDisabled', () => {
   let hookCalls;
 
   async function open(session) {
-    page = await openPage({ body: BODY, scripts: ['scripts/misc.js', 'scripts/qtcomms.js'], session });
+    page = await openPage({ body: BODY, scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js', 'scripts/qtcomms.js'], session });
     page.byId('headerQMR').contentDocument.body.innerHTML = HEADER_LINKS.map((text) => `<a href="#">${text}</a>`).join('');
     hookCalls = [];
     page.window.on_page_disabled = (flag) => hookCalls.push(flag);
@@ -71,7 +71,7 @@ describe('setPageDisabled', () => {
   });
 
   test('a page without header frame and without qtcomms still locks its controls', async () => {
-    page = await openPage({ body: '<input id="plain"><button id="go"></button>', scripts: ['scripts/misc.js'] });
+    page = await openPage({ body: '<input id="plain"><button id="go"></button>', scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
     page.window.setPageDisabled(true);
     assert.equal(page.byId('plain').disabled, true);
     assert.equal(page.byId('go').disabled, true);
@@ -95,7 +95,7 @@ describe('settings forms', () => {
   let saves;
 
   beforeEach(async () => {
-    page = await openPage({ body: BODY, scripts: ['scripts/misc.js'] });
+    page = await openPage({ body: BODY, scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
     w = page.window;
     w.savedSettings = w.JSON.parse(JSON.stringify(SAVED));
     saves = 0;
@@ -238,7 +238,7 @@ describe('video generator tables', () => {
   let page;
   let w;
   before(async () => {
-    page = await openPage({ scripts: ['scripts/misc.js'] });
+    page = await openPage({ scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
     w = page.window;
   });
   after(() => page.close());

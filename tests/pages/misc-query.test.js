@@ -8,7 +8,7 @@ const BASE = 'qrc:/html/K57-QMR/EX-status.html';
 let page;
 before(async () => {
   page = await openPage({ path: '/html/K57-QMR/EX-status.html', query: '?module=remote&slot=1&card=3',
-    scripts: ['scripts/misc.js'] });
+    scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js'] });
 });
 after(() => page.close());
 

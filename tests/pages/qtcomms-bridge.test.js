@@ -6,7 +6,8 @@ const assert = require('node:assert/strict');
 const { openPage } = require('./support/pagewindow');
 const { pageReply } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js'];
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js'];
 const PORTS = JSON.stringify({ selected: 'COM3', baudrate: 115200, ports: ['<None>', 'COM3'] });
 
 async function openBridgedPage(options = {}) {
@@ -29,6 +30,15 @@ describe('opening the bridge', () => {
     page.run('execcmd("v 42 00 0100\\r\\n"); screensQMR(true)');
     assert.deepEqual(page.bridge.sent(), ['v 42 00 0100\r\n']);
     assert.deepEqual(page.bridge.callsOf('screenIsQMR'), [[true]]);
+  });
+
+  test('once connected the page asks the host for its state, after its own start-up', async () => {
+    const page = await openPage({ scripts: SCRIPTS });
+    page.run('init_qtcomms(function () { qtobj.qdebug("started"); })');
+    await page.settle();
+    const order = page.bridge.calls.map((call) => call.method).filter((m) => m === 'request_state' || m === 'qdebug');
+    assert.deepEqual(order.slice(-2), ['qdebug', 'request_state']);
+    assert.equal(page.bridge.callsOf('request_state').length, 1);
   });
 
   test('a page opened outside the host gets a substitute bridge after its load event and sends nothing', async () => {
@@ -123,6 +133,34 @@ describe('host signals', () => {
     page.bridge.emit('replyrecvd', reply);
     assert.deepEqual(page.run('hooks'), [['on_data_recvd', reply], ['cb', 0x42]]);
     assert.deepEqual(page.run('pagesSeen'), [[0x42, 0, 256]]);
+  });
+
+  // The host holds its polling while replies wait in the page: every reply must be reported
+  // taken once, whatever became of it, or polling would wait for one that never comes.
+  test('every reply is reported taken once, after its handling, whatever became of it', async () => {
+    const cases = [
+      { name: 'stored and shown', text: pageReply(0x42), handled: true },
+      { name: 'refused for its model line', text: pageReply(0x42, {}, { model: 'K99-XYZ\r\n' }), dialogs: 1 },
+      { name: 'a K68 reply the cache does not keep', text: pageReply(0x42, {}, { model: 'K68-TLC\r\n' }) },
+      { name: 'a screen element that fails', text: pageReply(0x42), handled: true, failing: true },
+      { name: 'no echo and no data', text: 'K57-QMR\r\n', handled: true },
+    ];
+    for (const { name, text, handled = false, failing = false, dialogs = 0 } of cases) {
+      const page = await openBridgedPage();
+      page.run(`data_received_cb = function () {
+          qtobj.qdebug("handled");
+          if (${failing}) throw new Error("element failed");
+        };`);
+      page.bridge.clear();
+      page.bridge.emit('replyrecvd', text);
+      page.bridge.emit('replyrecvd', text);
+      const order = page.bridge.calls
+        .filter((call) => call.method === 'reply_taken' || (call.method === 'qdebug' && call.args[0] === 'handled'))
+        .map((call) => (call.method === 'reply_taken' ? 'taken' : 'handled'));
+      const one = handled ? ['handled', 'taken'] : ['taken'];
+      assert.deepEqual(order, [...one, ...one], name);
+      assert.equal(page.bridge.callsOf('alert_dialog').length, 2 * dialogs, name);
+    }
   });
 });
 

@@ -5,7 +5,8 @@ const assert = require('node:assert/strict');
 const { openPage } = require('./support/pagewindow');
 const { MODEL, pageReply, readCommand, dataText } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js'];
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js'];
 const STACK_VIEW = '/html/K57-QMR/stack-view.html';
 
 async function openBridgedPage(options = {}) {

@@ -6,7 +6,8 @@ const assert = require('node:assert/strict');
 const { openPage } = require('./support/pagewindow');
 const { MODEL, pageReply, readCommand } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js'];
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js'];
 
 async function openBridgedPage(options = {}) {
   const page = await openPage({ scripts: SCRIPTS, ...options });
@@ -117,30 +118,73 @@ describe('one-shot sequencer', () => {
 });
 
 describe('command stepper', () => {
-  test('delays around each send, replies advance, a time-out can abandon the list', async () => {
+  const FIRST = 'w 43 01 01 01\r\n';
+  const SECOND = 'w 43 01 00 07\r\n';
+  const start = (page, options) => page.run(`window.events = [];
+    stepCommands([${JSON.stringify(FIRST)}, { cmd: ${JSON.stringify(SECOND)}, data: { i2caddr: 0x43, reg: 7, val: 0 } }], {
+      ${options},
+      onReply: function (entry, page) { events.push('reply ' + page.toString(16)); },
+      onTimeout: function (entry, control) { events.push('timeout ' + entry.cmd); control.abandon(); },
+      onDone: function () { events.push('done'); } });`);
+  const reply = (page, command) => page.bridge.emit('replyrecvd', `${MODEL}${command}`);
+
+  test('a pause before each send keeps the page alive and lets nothing go early', async () => {
     const page = await openBridgedPage();
-    const before = page.clock.now;
-    page.run(`window.events = [];
-      stepCommands(['w 43 01 01 01\\r\\n', { cmd: 'w 43 01 00 07\\r\\n', data: { i2caddr: 0x43, reg: 7, val: 0 } }], {
-        delayBeforeSend: 1000,
-        onReply: function (entry, page) { events.push('reply ' + page.toString(16)); },
-        onTimeout: function (entry, control) { events.push('timeout ' + entry.cmd); control.abandon(); },
-        onDone: function () { events.push('done'); } });`);
-    assert.ok(page.clock.now - before >= 1000, 'the page waits a second before sending');
-    assert.deepEqual(page.bridge.sent(), ['w 43 01 01 01\r\n']);
-    page.bridge.emit('replyrecvd', `${MODEL}w 43 01 01 01\r\n`);
-    assert.deepEqual(page.bridge.sent(), ['w 43 01 01 01\r\n', 'w 43 01 00 07\r\n']);
+    page.run('window.statuses = []; window.on_board_status = function (s) { statuses.push(s); }');
+    start(page, 'delayBeforeSend: 1000');
+    page.clock.tick(999);
+    assert.deepEqual(page.bridge.sent(), []);
+    page.bridge.emit('board_status', 3);
+    reply(page, FIRST);
+    assert.deepEqual(page.run('statuses'), [3], 'host signals are handled during the pause');
+    assert.deepEqual(page.run('events'), [], 'a reply before the send answers nothing');
+    page.clock.tick(1);
+    assert.deepEqual(page.bridge.sent(), [FIRST]);
+    reply(page, FIRST);
+    page.clock.tick(999);
+    assert.deepEqual(page.bridge.sent(), [FIRST]);
+    page.clock.tick(1);
+    assert.deepEqual(page.bridge.sent(), [FIRST, SECOND]);
     page.clock.tick(5000);
-    page.bridge.emit('replyrecvd', `${MODEL}w 43 01 00 07\r\n`);
-    assert.deepEqual(page.run('events'), ['reply 43', 'timeout w 43 01 00 07\r\n']);
+    reply(page, SECOND);
+    assert.deepEqual(page.run('events'), ['reply 43', `timeout ${SECOND}`]);
+    page.clock.tick(10000);
     assert.equal(page.bridge.sent().length, 2, 'nothing more is sent after abandoning');
   });
 
-  test('Delay holds the page for the given time on the monotonic clock', async () => {
+  test('a pause after each send: its reply is taken when the pause ends, the time-out counts from there', async () => {
     const page = await openBridgedPage();
-    const start = page.run('performance.now()');
-    page.run('Delay(1000)');
-    assert.ok(page.run('performance.now()') - start >= 1000);
+    start(page, 'delayAfterSend: 100');
+    assert.deepEqual(page.bridge.sent(), [FIRST]);
+    page.clock.tick(10);
+    reply(page, FIRST);
+    page.clock.tick(89);
+    assert.deepEqual([page.bridge.sent(), page.run('events')], [[FIRST], []]);
+    page.clock.tick(1);
+    assert.deepEqual([page.bridge.sent(), page.run('events')], [[FIRST, SECOND], ['reply 43']]);
+    page.clock.tick(100 + 4999);
+    assert.deepEqual(page.run('events'), ['reply 43']);
+    page.clock.tick(1);
+    assert.deepEqual(page.run('events'), ['reply 43', `timeout ${SECOND}`]);
+  });
+
+  test('a list whose replies are taken over during a pause sends nothing more', async () => {
+    const page = await openBridgedPage();
+    start(page, 'delayBeforeSend: 1000');
+    page.run('data_received_cb = data_received_common');
+    page.clock.tick(20000);
+    assert.deepEqual(page.bridge.sent(), []);
+    assert.equal(page.clock.pending(), 0, 'no timer is left behind');
+  });
+
+  test('Delay runs its continuation once the time has passed, and can be cancelled', async () => {
+    const page = await openBridgedPage();
+    page.run(`window.ran = []; Delay(1000, function () { ran.push('kept'); });
+      Delay(500, function () { ran.push('cancelled'); })();`);
+    page.clock.tick(999);
+    assert.deepEqual(page.run('ran'), []);
+    page.clock.tick(1);
+    assert.deepEqual(page.run('ran'), ['kept']);
   });
 });
 
@@ -163,7 +207,8 @@ describe('element recomputation', () => {
     page.bridge.emit('replyrecvd', pageReply(0x39));
     assert.deepEqual(page.run('runs'), ['one', 'both', 'operation']);
     const one = page.byId('one');
-    assert.deepEqual([one.innerHTML, one.style.color, one.className, one.title], ['<b>1</b>', 'red', 'status good', 'tip']);
+    assert.deepEqual([one.textContent, one.style.color, one.className, one.title], ['<b>1</b>', 'red', 'status good', 'tip']);
+    assert.equal(one.children.length, 0, 'a translated text is never markup');
     assert.equal(page.byId('both').className, '', 'an empty result changes nothing');
   });
 

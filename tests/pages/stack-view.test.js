@@ -9,7 +9,8 @@ const path = require('node:path');
 const { openPage, HTML_ROOT } = require('./support/pagewindow');
 const { MODEL, readCommand, pageBytes, dataText } = require('./support/replies');
 
-const SCRIPTS = ['scripts/misc.js', 'scripts/qtcomms.js', 'K57-QMR/scripts/common.js',
+const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
+  'scripts/misc.js', 'scripts/qtcomms.js', 'K57-QMR/scripts/common.js',
   'K57-QMR/scripts/stack-view.js'];
 const PAGE_PATH = '/html/K57-QMR/stack-view.html';
 

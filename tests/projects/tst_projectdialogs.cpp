@@ -1,5 +1,6 @@
 // The real question and error boxes, answered the way a user would: the buttons, the keys and
 // the window's close button each give the intended answer, with the texts they were given.
+#include "../support/plaintextbox.h"
 #include "projects/projectdialogs.h"
 
 #include <QAbstractButton>
@@ -55,6 +56,8 @@ private slots:
     void askSaveChanges_data();
     void askSaveChanges();
     void showError();
+    void fileNamesAreNeverMarkup_data();
+    void fileNamesAreNeverMarkup();
 };
 
 void ProjectDialogsTest::askSaveChanges_data()
@@ -123,6 +126,44 @@ void ProjectDialogsTest::showError()
     QCOMPARE(title, QString("Load Failed"));
     QCOMPARE(text, QString("There was an error loading the project file:\n/x"));
     QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void ProjectDialogsTest::fileNamesAreNeverMarkup_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("save question naming the project")
+        << true << "Do you want to save your changes to \"<b>site</b> 4.vdp\"?";
+    QTest::newRow("load error with the path")
+        << false << "Unable to load project. No file was found at: /tmp/<img src=x>.vdp";
+    QTest::newRow("an entity in a name")
+        << true << "Do you want to save your changes to \"a&lt;b.vdp\"?";
+}
+
+// Project names and paths come from files the user chose: every text of the box reads as it is.
+void ProjectDialogsTest::fileNamesAreNeverMarkup()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, text);
+
+    QStringList texts;
+    QStringList shownAsMarkup { "<no box>" };
+    whenBoxShown([&](QMessageBox* box) {
+        texts = QStringList { box->text(), box->informativeText() };
+        shownAsMarkup = plaintextbox::textsShownAsMarkup(box);
+        box->close();
+    });
+
+    ProjectDialogs dialogs;
+    if (question) {
+        dialogs.askSaveChanges("Save Project", "The project has been modified.", text);
+        QCOMPARE(texts, QStringList({ "The project has been modified.", text }));
+    } else {
+        dialogs.showError("Load Failed", text);
+        QCOMPARE(texts, QStringList({ text, QString() }));
+    }
+    QCOMPARE(shownAsMarkup, QStringList());
 }
 
 int main(int argc, char** argv)

@@ -48,6 +48,14 @@ TEST(CommandLine, HelpNeedsNothingElse)
     EXPECT_TRUE(CommandLine::parse({ "--help" }).help);
 }
 
+// The page tests ask for the map without a port to serve.
+TEST(CommandLine, RegisterMapNeedsNoPort)
+{
+    const SimulatorOptions o = CommandLine::parse({ "--print-register-map" });
+    EXPECT_TRUE(o.printRegisterMap);
+    EXPECT_FALSE(CommandLine::parse({ "--com", "1" }).printRegisterMap);
+}
+
 struct Wrong
 {
     Args args;

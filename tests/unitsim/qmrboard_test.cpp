@@ -444,4 +444,98 @@ TEST(QmrBoard, DarkReceiversReadZeroPower)
     EXPECT_EQ(unsigned16(readSfp(board, 0x38).a2, 104), 0u) << "nothing sends to the near side";
 }
 
+// The counters of a side as the motherboard screen reads them over the console.
+struct SideCounters
+{
+    std::uint32_t linkLosses;
+    std::uint32_t crcErrors;
+    std::uint32_t txDropped;
+    std::uint32_t rxDropped;
+};
+
+std::uint32_t little32(const Bytes& bytes)
+{
+    return bytes.at(0) | bytes.at(1) << 8 | bytes.at(2) << 16 | std::uint32_t(bytes.at(3)) << 24;
+}
+
+SideCounters readCounters(BoardModel& board, unsigned page)
+{
+    std::ostringstream command;
+    command << "v " << std::hex << std::uppercase << page << " 00 0100";
+    const Bytes status = run(board, command.str()).data;
+    return { little32(Bytes(status.begin() + 0x28, status.begin() + 0x2C)),
+        little32({ status.at(0x13), status.at(0x5F), status.at(0x63), status.at(0x67) }),
+        little32(Bytes(status.begin() + 0x80, status.begin() + 0x84)),
+        little32(Bytes(status.begin() + 0x90, status.begin() + 0x94)) };
+}
+
+bool allZero(const SideCounters& c)
+{
+    return c.linkLosses == 0 && c.crcErrors == 0 && c.txDropped == 0 && c.rxDropped == 0;
+}
+
+TEST(QmrBoard, ResetCountersStayAtZeroOnAHealthyLink)
+{
+    QmrBoard board(1);
+    for (unsigned page : { 0x42u, 0x62u }) {
+        const SideCounters history = readCounters(board, page);
+        EXPECT_GT(history.linkLosses, 0u) << "a unit in service has counted before";
+        EXPECT_GT(history.crcErrors, 0u);
+    }
+    runScript(board,
+        { { "w 43 01 01 01", true }, { "w 43 01 00 87", true }, { "w 43 01 01 87", true },
+            { "w 43 01 00 87", true } });
+    for (int second = 0; second < 5; ++second)
+        board.tick();
+    EXPECT_TRUE(allZero(readCounters(board, 0x62)));
+    EXPECT_FALSE(allZero(readCounters(board, 0x42))) << "the near side keeps its counts";
+}
+
+TEST(QmrBoard, ASideWithoutLinkCountsEveryTick)
+{
+    QmrBoard board(1);
+    board.setOpticalLink(Side::Far, QmrBoard::LinkState::Fault);
+    const SideCounters nearBefore = readCounters(board, 0x42);
+    const SideCounters farBefore = readCounters(board, 0x62);
+    board.tick();
+    board.tick();
+    const SideCounters farAfter = readCounters(board, 0x62);
+    EXPECT_EQ(farAfter.linkLosses, farBefore.linkLosses + 2);
+    EXPECT_GE(farAfter.crcErrors, farBefore.crcErrors + 2);
+    EXPECT_GE(farAfter.rxDropped, farBefore.rxDropped + 2);
+    const SideCounters nearAfter = readCounters(board, 0x42);
+    EXPECT_EQ(nearAfter.linkLosses, nearBefore.linkLosses);
+    EXPECT_EQ(nearAfter.crcErrors, nearBefore.crcErrors);
+
+    // Counting on from zero after a reset carries into the higher bytes of the scattered count.
+    board.load(0x62, 0x13, { 0xFF });
+    board.load(0x62, 0x5F, { 0x00 });
+    board.load(0x62, 0x63, { 0x00 });
+    board.load(0x62, 0x67, { 0x00 });
+    board.tick();
+    EXPECT_GT(readCounters(board, 0x62).crcErrors, 0xFFu);
+}
+
+TEST(QmrBoard, MotherboardsReportWhatTheStatusScreenShows)
+{
+    QmrBoard board(1);
+    board.tick();
+    const Bytes identity = run(board, "v 41 00 0100").data;
+    EXPECT_EQ(std::string(identity.begin() + 0x20, identity.begin() + 0x2E), "3852-ASY-00057");
+    EXPECT_NE(run(board, "v 41 00 10").data, run(board, "v 61 00 10").data)
+        << "each motherboard has its own serial number";
+    EXPECT_EQ(run(board, "v 44 3E 01").data, Bytes { 0x4C }) << "1000BASE-T full duplex master";
+    EXPECT_EQ(run(board, "v 64 3E 01").data, Bytes { 0x48 }) << "the far PHY is the slave";
+    EXPECT_EQ(run(board, "v 64 02 01").data, Bytes { 0x04 }) << "linked";
+    EXPECT_EQ(run(board, "v 42 C0 02").data, (Bytes { 0x00, 0x60 })) << "HD 1080i 59.94 Hz";
+    // Rails wander by a count or two around their nominal values (VIN 791 counts = 12.0 V).
+    for (int second = 0; second < 20; ++second) {
+        board.tick();
+        const Bytes vin = run(board, "v 63 49 02").data;
+        EXPECT_NEAR(vin.at(0) | vin.at(1) << 8, 791, 2);
+        const Bytes vccint = run(board, "v 42 AA 02").data;
+        EXPECT_NEAR((vccint.at(0) | vccint.at(1) << 8) >> 4, 1365, 2);
+    }
+}
+
 } // namespace

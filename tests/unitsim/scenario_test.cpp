@@ -60,7 +60,10 @@ TEST(Scenario, EverySectionIsApplied)
     EXPECT_TRUE(run(*board, "v 62 00 01").ok) << "present wins over absent";
     EXPECT_FALSE(run(*board, "v 63 00 01").ok);
     EXPECT_TRUE(run(*board, "v 3A 00 01").ok);
-    EXPECT_EQ(run(*board, "v 42 0F 05").data, (Bytes { 0x00, 0x01, 0x02, 0x03, 0x00 }));
+    // The bytes around the override keep the model's own values (0x13 holds a CRC count).
+    const auto untouched = makeBoard(BoardKind::Qmr, 1);
+    EXPECT_EQ(run(*board, "v 42 0F 05").data,
+        (Bytes { 0x00, 0x01, 0x02, 0x03, run(*untouched, "v 42 13 01").data.at(0) }));
     const Bytes text = run(*board, "v 41 20 07").data;
     EXPECT_EQ(std::string(text.begin(), text.end()), "K57-QMR");
     EXPECT_EQ(run(*board, "v 42 FF 01").data, Bytes { 0xEE });
@@ -164,6 +167,19 @@ INSTANTIATE_TEST_SUITE_P(QmrSections, ScenarioMistake,
             "an absent transceiver takes no other setting" },
         Mistake { R"({"sfp": {"near": {"present": "no"}}})", "must be true or false" },
         Mistake { R"({"sfp": {"far": {"receiving": false, "rxDbm": -9}}})", "contradict" },
+        Mistake { R"({"sfp": {"near": {"empty": true, "supplyV": 3.3}}})",
+            "an absent transceiver takes no other setting" },
+        Mistake { R"({"sfp": {"near": {"supplyV": 9}}})",
+            "sfp.near.supplyV: '9' is not a number from 0 to 6" },
+        Mistake { R"({"sfp": {"near": {"biasMa": "much"}}})", "sfp.near.biasMa: 'much'" },
+        Mistake { R"({"sfp": {"near": {"limits": {"supplyV": [3.6, 3.0, 3.5]}}}})",
+            "sfp.near.limits.supplyV: takes four limits" },
+        Mistake { R"({"sfp": {"near": {"limits": {"rxDbm": [0, -20, -1, -18, -30]}}}})",
+            "sfp.near.limits.rxDbm: takes four limits" },
+        Mistake { R"({"sfp": {"near": {"limits": {"humidity": [1, 2, 3, 4]}}}})",
+            "sfp.near.limits: unknown key 'humidity'" },
+        Mistake { R"({"sfp": {"near": {"limits": {"txDbm": [0, -50, -1, -9]}}}})",
+            "'-50' is not a number from -40 to 10" },
         Mistake { R"({"sfp": {"near": {}, "near": {}}})", "'near' is given twice" },
         Mistake {
             R"({"link": {"near": "down"}})", "link.near: 'down' is not up, fault or noLight" },
@@ -436,6 +452,40 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedQmrScenario,
             false, true },
         QmrPicture { "qmr-external-calibration.json", kMatched, kNoWarning, 0x30, 0x30, -4.6, -8.9,
             -5.3, -8.1, true, false }));
+
+// Near: temperature and supply between warning and alarm, bias beyond its alarm; far: its own
+// tighter supply limits, and no light received.
+TEST(ShippedScenario, SfpAlarmsSetReadingsAndOwnLimits)
+{
+    const auto board = boardFrom("qmr-sfp-alarms.json");
+    board->tick();
+    const SfpPages nearSfp = readSfp(*board, 0x38);
+    const SfpPages farSfp = readSfp(*board, 0x58);
+    EXPECT_NEAR(temperatureC(nearSfp), 77, 0.3);
+    EXPECT_NEAR(supplyV(nearSfp), 3.53, 0.005);
+    EXPECT_NEAR(biasMa(nearSfp), 64, 0.35);
+    EXPECT_NEAR(temperatureC(nearSfp, 4), 75, 0.01) << "near keeps the usual limits";
+    EXPECT_NEAR(supplyV(nearSfp, 12), 3.5, 0.0001);
+    EXPECT_NEAR(biasMa(nearSfp, 16), 60, 0.01);
+    EXPECT_NEAR(supplyV(farSfp), 3.30, 0.005);
+    const double farSupplyLimits[] = { 3.4, 3.2, 3.35, 3.25 };
+    for (unsigned k = 0; k < 4; ++k)
+        EXPECT_NEAR(supplyV(farSfp, 8 + 2 * k), farSupplyLimits[k], 0.0001) << "limit " << k;
+    EXPECT_EQ(rxDbm(farSfp), kDark);
+    EXPECT_GT(rxDbm(nearSfp), -10) << "the far transmitter still sends";
+}
+
+TEST(ShippedScenario, EmptyNearCageReadsZeros)
+{
+    const auto board = boardFrom("qmr-near-sfp-absent.json");
+    board->tick();
+    const SfpPages nearSfp = readSfp(*board, 0x38);
+    EXPECT_EQ(nearSfp.a0, Bytes(256, 0));
+    EXPECT_EQ(nearSfp.a2, Bytes(256, 0));
+    EXPECT_EQ(rxDbm(readSfp(*board, 0x58)), kDark) << "nothing reaches the far receiver";
+    EXPECT_EQ(byteAt(*board, 0x42, 0x06), std::optional<std::uint8_t>(0x08));
+    EXPECT_EQ(byteAt(*board, 0x62, 0x06), std::optional<std::uint8_t>(0x08));
+}
 
 TEST(ShippedScenario, AnswersZRepliesAsAnXfpDoes)
 {

@@ -113,6 +113,11 @@ BoardModel::Bytes BoardModel::littleEndian16(unsigned value)
     return { std::uint8_t(value & 0xFF), std::uint8_t((value >> 8) & 0xFF) };
 }
 
+BoardModel::Bytes BoardModel::bigEndian16(unsigned value)
+{
+    return { std::uint8_t((value >> 8) & 0xFF), std::uint8_t(value & 0xFF) };
+}
+
 BoardModel::Bytes BoardModel::paddedText(
     const std::string& text, std::size_t width, std::uint8_t pad)
 {

@@ -40,6 +40,16 @@ public:
         Bytes data;
     };
 
+    // A page address, register, bit or fixed value a model works with, under the name the pages
+    // give it in their register constants; a board's register map lists them
+    // (varen-unitsim --print-register-map), so that a test can hold the pages to the model.
+    struct NamedValue
+    {
+        const char* name;
+        double value;
+    };
+    using RegisterMap = std::vector<NamedValue>;
+
     virtual ~BoardModel() = default;
     BoardModel(const BoardModel&) = delete;
     BoardModel& operator=(const BoardModel&) = delete;
@@ -65,6 +75,7 @@ public:
 
     // Byte layouts the boards share.
     static Bytes littleEndian16(unsigned value);
+    static Bytes bigEndian16(unsigned value);
     // Identity strings as boards store them: cut or padded to `width` with `pad`.
     static Bytes paddedText(const std::string& text, std::size_t width, std::uint8_t pad);
 

@@ -57,6 +57,7 @@ const std::vector<Option>& options()
                 o.faults.replyDelay = std::chrono::milliseconds(number("--reply-delay", v, 0));
             } },
         { "--help", false, [](O& o, S) { o.help = true; } },
+        { "--print-register-map", false, [](O& o, S) { o.printRegisterMap = true; } },
     };
     return table;
 }
@@ -91,7 +92,7 @@ SimulatorOptions CommandLine::parse(const std::vector<std::string>& arguments)
         }
         option.set(result, value);
     }
-    if (!result.help && result.comNumber == 0)
+    if (!result.help && !result.printRegisterMap && result.comNumber == 0)
         throw Error("--com is required");
     return result;
 }
@@ -102,12 +103,15 @@ std::string CommandLine::usage()
            "                     [--scenario FILE] [--baud B] [--seed S]\n"
            "                     [--silent] [--garbage] [--split] [--no-prompt]\n"
            "                     [--disconnect-after N] [--reply-delay MS]\n"
+           "       varen-unitsim --print-register-map\n"
            "\n"
            "Simulates a unit's serial console on a pseudo-terminal linked as COM<N> in the port\n"
            "directory, and prints \"ready COM<N> <pty>\" once the port exists. --board may be "
            "left\n"
            "out when the scenario names the board. --baud paces the output at B/10 bytes a second\n"
-           "(default 115200; 0 sends at once). Stops on SIGINT or SIGTERM and removes the link.\n";
+           "(default 115200; 0 sends at once). Stops on SIGINT or SIGTERM and removes the link.\n"
+           "--print-register-map prints, as JSON, the page addresses, registers and values the\n"
+           "board models use, under the names of the pages' register constants.\n";
 }
 
 } // namespace unitsim

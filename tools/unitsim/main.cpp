@@ -4,6 +4,7 @@
 #include "consolesession.h"
 #include "portlink.h"
 #include "pseudoterminal.h"
+#include "registermap.h"
 #include "scenario.h"
 #include "signalwatcher.h"
 #include "unitsimulator.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
         const SimulatorOptions options = CommandLine::parse({ argv + 1, argv + argc });
         if (options.help) {
             std::cout << CommandLine::usage();
+            return 0;
+        }
+        if (options.printRegisterMap) {
+            writeRegisterMaps(std::cout);
             return 0;
         }
         return serve(options);

@@ -9,47 +9,146 @@ namespace {
 
 // Page addresses of the near side; the far side adds kFarSide.
 constexpr unsigned kFarSide = 0x20;
-constexpr unsigned kSfpIdentification = 0x38;
-constexpr unsigned kSfpDiagnostics = 0x39;
+constexpr unsigned kSfpIdentification = 0x38; // A0
+constexpr unsigned kSfpDiagnostics = 0x39; // A2
 constexpr unsigned kSettingsMemory = 0x40; // EEPROM6
+constexpr unsigned kIdentityMemory = 0x41; // EEPROM7
 constexpr unsigned kStatusPage = 0x42; // FPGA0
 constexpr unsigned kControlPage = 0x43; // FPGA1
-constexpr unsigned kFirstDxPage = 0x46;
-constexpr unsigned kLastDxPage = 0x49;
-constexpr unsigned kFirstMsPage = 0x4A;
-constexpr unsigned kLastCardPage = 0x51;
+constexpr unsigned kPhyReadWindow = 0x44;
+constexpr unsigned kFirstDxPage = 0x46; // one page per low-speed position
+constexpr unsigned kFirstMsPage = 0x4A; // a status and a settings page per medium-speed position
+constexpr unsigned kMsPageStride = 2;
+constexpr unsigned kMsSettingsPage = 1; // above the status page
+constexpr unsigned kPositions = 4;
+constexpr unsigned kLastDxPage = kFirstDxPage + kPositions - 1;
+constexpr unsigned kLastCardPage
+    = kFirstMsPage + kMsPageStride * (kPositions - 1) + kMsSettingsPage;
+
+// Values the pages write to locks and triggers.
+constexpr std::uint8_t kTriggerClear = 0x00;
+constexpr std::uint8_t kTriggerSet = 0x01;
 
 // Control page registers.
 constexpr unsigned kSettingsValid = 0x01;
 constexpr unsigned kLockRegister = 0x06;
-constexpr unsigned kNearStatisticsReset = 0x07;
+constexpr unsigned kNearStatisticsReset = 0x07; // also on a card's settings page
 constexpr unsigned kFarStatisticsReset = 0x87;
 constexpr unsigned kFarSettingsWindow = 0x82;
 constexpr unsigned kFarSettingsTrigger = 0x83;
-constexpr unsigned kFarConfiguration = 0x01; // where the window lands in the far EEPROM6
+constexpr unsigned kMicroFirmware = 0x40;
+// Supply measurements, 10-bit ADC counts of 3.3 V / 1023, 16 bits little-endian.
+constexpr unsigned kRail1V0 = 0x43;
+constexpr unsigned kRail1V2 = 0x45;
+constexpr unsigned kRail2V5 = 0x47;
+constexpr unsigned kRailVin = 0x49; // through a 2700/12700 divider
+constexpr unsigned kRail3V3 = 0x51;
+
+// Settings memory registers.
+constexpr unsigned kConfiguration = 0x01; // where the far settings window lands
+constexpr std::uint8_t kRemoteMode = 0x01;
+constexpr unsigned kNearLowSpeedCards = 0x0E; // one bit per low-speed position: set = DX
+constexpr unsigned kFarLowSpeedCards = 0x0F;
+constexpr std::uint8_t kAllPositionsDx = 0x0F;
+constexpr unsigned kNearLedDirections = 0x0A; // one bit per LED header pin: set = output
+constexpr unsigned kFarLedDirections = 0x0B;
+// Serial channel configuration bytes of both sides, each followed by its 16-bit time-out.
+constexpr unsigned kNearSerial1 = 0x10;
+constexpr unsigned kNearSerial2 = 0x13;
+constexpr unsigned kFarSerial1 = 0x20;
+constexpr unsigned kFarSerial2 = 0x23;
+constexpr std::uint8_t kSerialRs232 = 0x11; // RS-232 (bit 0) and the always-set bit 4
+constexpr std::uint8_t kSerialRs422Terminated = 0x16;
+constexpr std::uint8_t kSerialRs485OneMs = 0x38; // fixed turn-around (bit 5) of 1 ms (bit 3)
+constexpr unsigned kFosSettings = 0x19;
+
+// Identification memory: texts of 16 characters.
+constexpr unsigned kSerialNumber = 0x00;
+constexpr unsigned kDateCode = 0x10;
+constexpr unsigned kAssemblyPartNumber = 0x20;
+constexpr unsigned kPcbPartNumber = 0x30;
+constexpr std::size_t kIdentityTextLength = 16;
+constexpr std::uint8_t kIdentityPad = ' ';
+
+// PHY read window registers.
+constexpr unsigned kPhyPower = 0x01;
+constexpr std::uint8_t kPhyPoweredDown = 0x08;
+constexpr unsigned kPhyLink = 0x02;
+constexpr std::uint8_t kPhyLinkUp = 0x04;
+constexpr unsigned kPhyStatus = 0x3E;
+constexpr std::uint8_t kPhy1000BaseT = 0x40;
+constexpr std::uint8_t kPhyFullDuplex = 0x08;
+constexpr std::uint8_t kPhyMaster = 0x04;
 
 // Status page registers.
 constexpr unsigned kFpgaRevision = 0x02;
+constexpr unsigned kFosStatus = 0x03;
+constexpr unsigned kPcbaRevision = 0x05; // PCBA revision code and firmware number
 constexpr unsigned kLinkStatus = 0x06;
+constexpr std::uint8_t kNoVideo = 0x01; // bit 0: no video on the channel
+constexpr unsigned kActivity = 0x07; // serial and low-speed channel activity, set = active
+constexpr unsigned kEthernetConfig = 0x08; // bits 5-4: speed grade
+constexpr std::uint8_t kSpeedGradeH1 = 0x20;
+constexpr unsigned kVideoInputFormat = 0x10; // mode byte, rate and lines byte, level B flags
+constexpr unsigned kVideoOutputFormat = 0xC0;
+constexpr std::uint8_t kHd1080i5994[] = { 0x00, 0x60 };
+constexpr unsigned kLedHeader = 0x1F; // J9:2 (bit 0) to J9:9 (bit 7), active low
+// J9:2 optical link valid, J9:4 video present, J9:5 Ethernet link active; the others idle.
+constexpr std::uint8_t kLedHeaderHealthy = 0xF2;
+constexpr unsigned kLowSpeedActivity = 0x9C;
+constexpr unsigned kDeviceDna = 0xA0; // 8 bytes
+constexpr unsigned kVccInt = 0xAA; // FPGA monitor, like the junction temperature
+constexpr unsigned kVccAux = 0xAC;
+constexpr unsigned kVccBram = 0xAE;
 constexpr std::uint8_t kNoLight = 0x08; // bit 3: no light on the receiving fibre
 constexpr std::uint8_t kLinkUp = 0x10; // bit 4: optical link synchronised
 constexpr std::uint8_t kEthernetCarried = 0x20; // bit 5: Ethernet frames cross the link
 constexpr std::uint8_t kLinkBits = kNoLight | kLinkUp | kEthernetCarried;
+constexpr unsigned kCrcErrors[] = { 0x13, 0x5F, 0x63, 0x67 }; // least significant byte first
+constexpr unsigned kLinkLossCount = 0x28;
+constexpr unsigned kFosErrorCount = 0x64;
+constexpr unsigned kTxPacketsDropped = 0x80;
+constexpr unsigned kRxPacketsDropped = 0x90;
 constexpr unsigned kJunctionTemperature = 0xA8;
+constexpr unsigned kMonitorShift = 4; // the FPGA monitor's 12 bits sit above 4 unused ones
 constexpr unsigned kFirstLockingRevision = 0xA5;
 
 // Cards.
 constexpr unsigned kPartNumber = 0x01;
+constexpr std::uint8_t kExPartNumber = 0x16;
+constexpr std::uint8_t kVdxPartNumber = 0x17;
+constexpr std::uint8_t kDxPartNumber = 0x18;
 constexpr unsigned kCardRevision = 0x05;
-constexpr unsigned kCardRole = 0x09; // bit 0
-constexpr unsigned kPositions = 4;
-constexpr unsigned kCardLockRegister = 0x06;
+constexpr unsigned kCardRole = 0x09;
+constexpr std::uint8_t kCardRoleBit = 0x01;
+constexpr unsigned kCardLockRegister = 0x06; // on an EX or VDX settings page
 constexpr unsigned kDxLockRegister = 0xC5;
 constexpr unsigned kFirstDxSetting = 0xC0;
 
 // About 45 degrees C in the FPGA's 12-bit temperature counts.
 constexpr int kJunctionNominal = 2586;
 constexpr int kJunctionSpread = 3;
+
+// The supply rails on their nominal values, in the counts of their converters, and how far a
+// reading wanders: a count or two, well inside the alarm limits.
+struct Rail
+{
+    unsigned page;
+    unsigned reg;
+    int nominal;
+    unsigned shift;
+};
+const Rail kRails[] = {
+    { kControlPage, kRailVin, 791, 0 }, // 12.0 V
+    { kControlPage, kRail3V3, 1020, 0 }, // 3.29 V
+    { kControlPage, kRail2V5, 775, 0 },
+    { kControlPage, kRail1V2, 372, 0 },
+    { kControlPage, kRail1V0, 310, 0 },
+    { kStatusPage, kVccInt, 1365, kMonitorShift }, // 1.00 V in 3 V / 4096
+    { kStatusPage, kVccAux, 2458, kMonitorShift }, // 1.80 V
+    { kStatusPage, kVccBram, 1365, kMonitorShift },
+};
+constexpr int kRailSpread = 2;
 
 struct DefaultRegister
 {
@@ -61,12 +160,43 @@ struct DefaultRegister
 // A healthy console/remote pair on firmware with the write lock; screens fill in more later.
 const DefaultRegister kBothSides[] = {
     { kStatusPage, kFpgaRevision, { 0xC2 } },
-    { kStatusPage, 0x05, { 0x13 } }, // PCBA revision code 0x10, firmware number 3
-    { kStatusPage, 0x06, { 0x30 } }, // optical link up, no fault, video present
-    { kSettingsMemory, 0x0E, { 0x0F, 0x0F } }, // every low-speed position set up for DX
+    { kStatusPage, kPcbaRevision, { 0x13 } }, // PCBA revision code 0x10, firmware number 3
+    { kStatusPage, kLinkStatus, { kLinkUp | kEthernetCarried } }, // linked, video present
+    { kStatusPage, kEthernetConfig, { kSpeedGradeH1 } },
+    { kStatusPage, kVideoInputFormat, { kHd1080i5994[0], kHd1080i5994[1] } },
+    { kStatusPage, kVideoOutputFormat, { kHd1080i5994[0], kHd1080i5994[1] } },
+    { kStatusPage, kLedHeader, { kLedHeaderHealthy } },
+    { kControlPage, kMicroFirmware, { 0xA0 } },
+    { kSettingsMemory, kNearLowSpeedCards, { kAllPositionsDx } },
+    { kSettingsMemory, kFarLowSpeedCards, { kAllPositionsDx } },
+    { kIdentityMemory, kDateCode,
+        BoardModel::paddedText("20240115", kIdentityTextLength, kIdentityPad) },
+    { kIdentityMemory, kAssemblyPartNumber,
+        BoardModel::paddedText("3852-ASY-00057", kIdentityTextLength, kIdentityPad) },
+    { kIdentityMemory, kPcbPartNumber,
+        BoardModel::paddedText("3852-PCB-00031", kIdentityTextLength, kIdentityPad) },
+    { kPhyReadWindow, kPhyPower, { 0x00 } },
+    { kPhyReadWindow, kPhyLink, { kPhyLinkUp } },
+};
+// Both sides' serial channels live in the near settings memory: RS-232 and a terminated RS-422
+// near, RS-232 and RS-485 with the 1 ms turn-around far.
+const DefaultRegister kNearOnly[] = {
+    { kSettingsMemory, kNearSerial1, { kSerialRs232 } },
+    { kSettingsMemory, kNearSerial2, { kSerialRs422Terminated } },
+    { kSettingsMemory, kFarSerial1, { kSerialRs232 } },
+    { kSettingsMemory, kFarSerial2, { kSerialRs485OneMs } },
+    { kIdentityMemory, kSerialNumber,
+        BoardModel::paddedText("QMR2401-0042", kIdentityTextLength, kIdentityPad) },
+    { kStatusPage, kDeviceDna, { 0x5C, 0x21, 0x7A, 0x09, 0x44, 0xB3, 0x1D, 0x00 } },
+    // 1000BASE-T full duplex; the near PHY is the master of the copper link.
+    { kPhyReadWindow, kPhyStatus, { kPhy1000BaseT | kPhyFullDuplex | kPhyMaster } },
 };
 const DefaultRegister kFarOnly[] = {
-    { kSettingsMemory, 0x01, { 0x01 } }, // the far card is the remote end
+    { kSettingsMemory, kConfiguration, { kRemoteMode } }, // the far card is the remote end
+    { kIdentityMemory, kSerialNumber,
+        BoardModel::paddedText("QMR2401-0043", kIdentityTextLength, kIdentityPad) },
+    { kStatusPage, kDeviceDna, { 0x93, 0x0E, 0x41, 0x6B, 0x2C, 0xB3, 0x1D, 0x00 } },
+    { kPhyReadWindow, kPhyStatus, { kPhy1000BaseT | kPhyFullDuplex } },
 };
 
 // The transceivers out of the box: about -5 dBm sent and a few dB lost on the fibre each way
@@ -105,13 +235,13 @@ CardModel cardModel(QmrBoard::CardKind kind)
 {
     switch (kind) {
     case QmrBoard::CardKind::Ex:
-        return { 0x16, 0x20, QmrBoard::Role::Remote };
+        return { kExPartNumber, 0x20, QmrBoard::Role::Remote };
     case QmrBoard::CardKind::Vdx:
-        return { 0x17, 0x20, QmrBoard::Role::Remote };
+        return { kVdxPartNumber, 0x30, QmrBoard::Role::Remote };
     case QmrBoard::CardKind::Dx:
         break;
     }
-    return { 0x18, 0x70, QmrBoard::Role::Console };
+    return { kDxPartNumber, 0x70, QmrBoard::Role::Console };
 }
 
 // Status page of a card position: low-speed positions one page each, medium-speed positions a
@@ -121,7 +251,7 @@ unsigned cardStatusPage(QmrBoard::CardKind kind, unsigned position)
     if (position < 1 || position > kPositions)
         throw std::out_of_range("card position " + std::to_string(position) + " is not 1 to 4");
     return kind == QmrBoard::CardKind::Dx ? kFirstDxPage + (position - 1)
-                                          : kFirstMsPage + 2 * (position - 1);
+                                          : kFirstMsPage + kMsPageStride * (position - 1);
 }
 
 std::uint8_t linkBits(QmrBoard::LinkState state)
@@ -164,19 +294,36 @@ struct Counter
     std::size_t width;
 };
 const Counter kErrorCounters[] = {
-    { 0x13, 1 }, // CRC error count, least significant byte
-    { 0x5F, 1 }, // ... second byte
-    { 0x63, 1 }, // ... third byte
-    { 0x67, 1 }, // ... most significant byte
-    { 0x28, 4 }, // link loss count
-    { 0x64, 2 }, // fibre switch error count
-    { 0x80, 4 }, // Tx packets dropped
-    { 0x90, 4 }, // Rx packets dropped
+    { kCrcErrors[0], 1 },
+    { kCrcErrors[1], 1 },
+    { kCrcErrors[2], 1 },
+    { kCrcErrors[3], 1 },
+    { kLinkLossCount, 4 },
+    { kFosErrorCount, 2 },
+    { kTxPacketsDropped, 4 },
+    { kRxPacketsDropped, 4 },
 };
+
+// What a unit in service has counted before the technician arrives, so that a statistics reset
+// shows: a few link losses and CRC errors from past fibre work, a few dropped Ethernet packets.
+struct CounterHistory
+{
+    unsigned linkLosses;
+    unsigned crcErrors;
+    unsigned txDropped;
+    unsigned rxDropped;
+};
+constexpr CounterHistory kCounterHistory[] = { { 2, 17, 5, 3 }, { 3, 29, 4, 8 } };
+
+// While a side's optical link is down its counters climb by a few counts a second; a healthy
+// link adds nothing, so a reset counter stays at zero.
+constexpr int kFaultCountNominal = 3;
+constexpr int kFaultCountSpread = 2;
 
 bool isCardSettingsPage(unsigned nearPage)
 {
-    return nearPage == 0x4B || nearPage == 0x4D || nearPage == 0x4F || nearPage == 0x51;
+    return nearPage > kFirstMsPage && nearPage <= kLastCardPage
+        && (nearPage - kFirstMsPage) % kMsPageStride == kMsSettingsPage;
 }
 
 bool isStatisticsReset(unsigned reg)
@@ -186,16 +333,139 @@ bool isStatisticsReset(unsigned reg)
 
 bool bitZeroRises(std::uint8_t before, std::uint8_t after)
 {
-    return !(before & 0x01) && (after & 0x01);
+    return !(before & kTriggerSet) && (after & kTriggerSet);
 }
 
 } // namespace
 
+BoardModel::RegisterMap QmrBoard::registerMap()
+{
+    RegisterMap map = {
+        { "FAR_SIDE_OFFSET", kFarSide },
+        { "consoleSFP_A0", kSfpIdentification },
+        { "consoleSFP_A2", kSfpDiagnostics },
+        { "consoleEEPROM6", kSettingsMemory },
+        { "consoleFPGA0", kStatusPage },
+        { "consoleFPGA1", kControlPage },
+        { "remoteSFP_A0", kSfpIdentification + kFarSide },
+        { "remoteSFP_A2", kSfpDiagnostics + kFarSide },
+        { "remoteEEPROM6", kSettingsMemory + kFarSide },
+        { "remoteFPGA0", kStatusPage + kFarSide },
+        { "remoteFPGA1", kControlPage + kFarSide },
+        { "EX_Console_Setting", kMsSettingsPage },
+        { "VDX_Console_Setting", kMsSettingsPage },
+        { "EX_Remote_Status", kFarSide },
+        { "VDX_Remote_Status", kFarSide },
+        { "WRITE_UNLOCK_VALUE", kWriteUnlockValue },
+        { "TRIGGER_CLEAR", kTriggerClear },
+        { "TRIGGER_SET", kTriggerSet },
+        { "fpga1_SETTINGS_VALID", kSettingsValid },
+        { "Unlock_Offs", kLockRegister },
+        { "CONSOLE_STATS_RESET", kNearStatisticsReset },
+        { "REMOTE_STATS_RESET", kFarStatisticsReset },
+        { "remote_SETTINGS_REG", kFarSettingsWindow },
+        { "remote_SETTINGS_TRIGGER", kFarSettingsTrigger },
+        { "eeprom6_CONFIGURATIONS", kConfiguration },
+        { "config_REMOTE", kRemoteMode },
+        { "eeprom6_CONSOLE_LSE_SETTINGS", kNearLowSpeedCards },
+        { "eeprom6_REMOTE_LSE_SETTINGS", kFarLowSpeedCards },
+        { "fpga0_REVISION", kFpgaRevision },
+        { "fpga0_PCBA_REV", kPcbaRevision },
+        { "fpga0_LINK_STATUS", kLinkStatus },
+        { "linkStatus_NO_LIGHT", kNoLight },
+        { "linkStatus_LINK_UP", kLinkUp },
+        { "linkStatus_ETHERNET", kEthernetCarried },
+        { "fpga0_CRC_ERRORS_0", kCrcErrors[0] },
+        { "fpga0_CRC_ERRORS_1", kCrcErrors[1] },
+        { "fpga0_CRC_ERRORS_2", kCrcErrors[2] },
+        { "fpga0_CRC_ERRORS_3", kCrcErrors[3] },
+        { "fpga0_LINK_LOSS_COUNT", kLinkLossCount },
+        { "fpga0_FOS_ERROR_COUNT", kFosErrorCount },
+        { "fpga0_TX_PACKETS_DROPPED", kTxPacketsDropped },
+        { "fpga0_RX_PACKETS_DROPPED", kRxPacketsDropped },
+        { "fpga0_JUNCTION_TEMPERATURE", kJunctionTemperature },
+        { "FPGA_MONITOR_SHIFT", kMonitorShift },
+        { "fpga0_LOCKING_REVISION", kFirstLockingRevision },
+        { "card_PART_NUMBER", kPartNumber },
+        { "EX_PART_NUMBER", kExPartNumber },
+        { "VDX_PART_NUMBER", kVdxPartNumber },
+        { "DX_PART_NUMBER", kDxPartNumber },
+        { "card_HW_REVISION", kCardRevision },
+        { "card_ROLE", kCardRole },
+        { "card_ROLE_BIT", kCardRoleBit },
+        { "EX_Lock_Offset", kCardLockRegister },
+        { "VDX_Lock_Offset", kCardLockRegister },
+        { "DX_Unlock_Offs", kDxLockRegister },
+        { "DX_Card_Mode_Trigger", kFirstDxSetting },
+        // The motherboard status screen's registers.
+        { "consoleEEPROM7", kIdentityMemory },
+        { "remoteEEPROM7", kIdentityMemory + kFarSide },
+        { "consolePHY_READ", kPhyReadWindow },
+        { "remotePHY_READ", kPhyReadWindow + kFarSide },
+        { "fpga1_MICRO_FIRMWARE", kMicroFirmware },
+        { "fpga1_1V0", kRail1V0 },
+        { "fpga1_1V2", kRail1V2 },
+        { "fpga1_2V5", kRail2V5 },
+        { "fpga1_VIN", kRailVin },
+        { "fpga1_3V3", kRail3V3 },
+        { "eeprom6_CONSOLE_LEDDIR", kNearLedDirections },
+        { "eeprom6_REMOTE_LEDDIR", kFarLedDirections },
+        { "eeprom6_CONSOLE_SERIAL1_CONFIG", kNearSerial1 },
+        { "eeprom6_CONSOLE_SERIAL2_CONFIG", kNearSerial2 },
+        { "eeprom6_REMOTE_SERIAL1_CONFIG", kFarSerial1 },
+        { "eeprom6_REMOTE_SERIAL2_CONFIG", kFarSerial2 },
+        { "eeprom6_FOS_SETTINGS", kFosSettings },
+        { "eeprom7_SERIAL_NUMBER", kSerialNumber },
+        { "eeprom7_DATE_CODE", kDateCode },
+        { "eeprom7_ASSEMBLY_PART_NUMBER", kAssemblyPartNumber },
+        { "eeprom7_PCB_PART_NUMBER", kPcbPartNumber },
+        { "IDENTITY_TEXT_LENGTH", double(kIdentityTextLength) },
+        { "statusFOS", kFosStatus },
+        { "linkStatus_NO_VIDEO", kNoVideo },
+        { "fpga0_ACTIVITY", kActivity },
+        { "fpga0_LSE_ACTIVITY", kLowSpeedActivity },
+        { "fpga0_ETHERNET_CONFIG", kEthernetConfig },
+        { "fpga0_VIDEO_INPUT_FORMAT", kVideoInputFormat },
+        { "fpga0_VIDEO_OUTPUT_FORMAT", kVideoOutputFormat },
+        { "fpga0_LED_HEADER", kLedHeader },
+        { "fpga0_DEVICE_DNA", kDeviceDna },
+        { "fpga0_VCCINT", kVccInt },
+        { "fpga0_VCCAUX", kVccAux },
+        { "fpga0_VCCBRAM", kVccBram },
+        { "phy_POWER", kPhyPower },
+        { "phy_POWERED_DOWN", kPhyPoweredDown },
+        { "phy_LINK", kPhyLink },
+        { "phy_LINK_UP", kPhyLinkUp },
+        { "phy_STATUS", kPhyStatus },
+        { "phyStatus_1000BASE_T", kPhy1000BaseT },
+        { "phyStatus_FULL_DUPLEX", kPhyFullDuplex },
+        { "phyStatus_MASTER", kPhyMaster },
+    };
+    // The card pages as the model finds them, position by position.
+    static const char* const kDxPages[] = { "dx_page1", "dx_page2", "dx_page3", "dx_page4" };
+    static const char* const kMsStatusPages[]
+        = { "MS_status_page1", "MS_status_page2", "MS_status_page3", "MS_status_page4" };
+    static const char* const kMsSettingsPages[]
+        = { "MS_settings_page1", "MS_settings_page2", "MS_settings_page3", "MS_settings_page4" };
+    for (unsigned position = 1; position <= kPositions; ++position) {
+        const unsigned msStatus = cardStatusPage(CardKind::Ex, position);
+        map.push_back({ kDxPages[position - 1], double(cardStatusPage(CardKind::Dx, position)) });
+        map.push_back({ kMsStatusPages[position - 1], double(msStatus) });
+        map.push_back({ kMsSettingsPages[position - 1], double(msStatus + kMsSettingsPage) });
+    }
+    const RegisterMap cards = ExpansionCards::registerMap();
+    map.insert(map.end(), cards.begin(), cards.end());
+    return map;
+}
+
 QmrBoard::QmrBoard(std::uint32_t seed)
     : BoardModel(Dialect::K57, seed)
+    , expansionCards(seed)
 {
     loadDefaults(0);
     loadDefaults(kFarSide);
+    for (const DefaultRegister& r : kNearOnly)
+        load(r.page, r.reg, r.bytes);
     for (const DefaultRegister& r : kFarOnly)
         load(r.page + kFarSide, r.reg, r.bytes);
     for (Side side : { Side::Near, Side::Far }) {
@@ -212,13 +482,27 @@ void QmrBoard::loadDefaults(unsigned side)
         setPagePresent(page + side, true);
     for (const DefaultRegister& r : kBothSides)
         load(r.page + side, r.reg, r.bytes);
-    load(kStatusPage + side, kJunctionTemperature, littleEndian16(kJunctionNominal << 4));
+    load(kStatusPage + side, kJunctionTemperature,
+        littleEndian16(kJunctionNominal << kMonitorShift));
+    for (const Rail& rail : kRails)
+        load(rail.page + side, rail.reg, littleEndian16(unsigned(rail.nominal) << rail.shift));
+    const CounterHistory& history = kCounterHistory[side == 0 ? 0 : 1];
+    const unsigned status = kStatusPage + side;
+    setCounter(status, kLinkLossCount, history.linkLosses);
+    setCrcErrors(status, history.crcErrors);
+    setCounter(status, kTxPacketsDropped, history.txDropped);
+    setCounter(status, kRxPacketsDropped, history.rxDropped);
 }
 
 void QmrBoard::tick()
 {
-    driftJunctionTemperature(0);
-    driftJunctionTemperature(kFarSide);
+    for (unsigned side : { 0u, kFarSide }) {
+        driftJunctionTemperature(side);
+        driftRails(side);
+        showActivity(side);
+        advanceErrorCounters(side);
+    }
+    expansionCards.tick(*this);
     // Both sides wander before either is read: each receiver follows the other's transmitter.
     wander(Side::Near);
     wander(Side::Far);
@@ -233,7 +517,11 @@ void QmrBoard::fitCard(Side side, unsigned position, CardKind kind, std::optiona
     const Role sideRole = side == Side::Near ? Role::Console : Role::Remote;
     load(page, kPartNumber, { model.partNumber });
     load(page, kCardRevision, { model.revision });
-    load(page, kCardRole, { std::uint8_t(role.value_or(sideRole) == model.setRoleBit ? 1 : 0) });
+    load(page, kCardRole,
+        { std::uint8_t(role.value_or(sideRole) == model.setRoleBit ? kCardRoleBit : 0) });
+    static constexpr ExpansionCards::Kind kKinds[]
+        = { ExpansionCards::Kind::Ex, ExpansionCards::Kind::Vdx, ExpansionCards::Kind::Dx };
+    expansionCards.fit(*this, page, kKinds[int(kind)], side == Side::Far);
 }
 
 void QmrBoard::setOpticalLink(Side side, LinkState state)
@@ -255,7 +543,8 @@ void QmrBoard::fitTransceiver(Side side, const TransceiverSetup& setup)
 {
     Optics& sideOptics = optics[indexOf(side)];
     sideOptics.setup = setup;
-    sideOptics.sfp.emplace(setup.calibration, kTransceiverSerials[indexOf(side)]);
+    sideOptics.sfp.emplace(
+        setup.calibration, kTransceiverSerials[indexOf(side)], sideOptics.profile.limits);
     const unsigned offset = offsetOf(side);
     setPagePresent(kSfpIdentification + offset, true);
     setPagePresent(kSfpDiagnostics + offset, true);
@@ -270,6 +559,23 @@ void QmrBoard::removeTransceiver(Side side)
     setPagePresent(kSfpIdentification + offsetOf(side), false);
     setPagePresent(kSfpDiagnostics + offsetOf(side), false);
     refreshReadings(otherSide(side));
+}
+
+void QmrBoard::emptyTransceiverCage(Side side)
+{
+    removeTransceiver(side);
+    for (const unsigned page : { kSfpIdentification, kSfpDiagnostics }) {
+        setPagePresent(page + offsetOf(side), true);
+        load(page + offsetOf(side), 0, Bytes(kPageSize, 0));
+    }
+}
+
+void QmrBoard::setTransceiverProfile(Side side, const TransceiverProfile& profile)
+{
+    Optics& sideOptics = optics[indexOf(side)];
+    sideOptics.profile = profile;
+    if (sideOptics.sfp)
+        fitTransceiver(side, sideOptics.setup);
 }
 
 void QmrBoard::setFibreLoss(Side receivingSide, double dB)
@@ -292,9 +598,11 @@ SfpTransceiver::Readings QmrBoard::readings(Side side) const
     const Optics& sideOptics = optics[indexOf(side)];
     const Wander& w = sideOptics.wander;
     const Health& health = kTransceiverHealth[indexOf(side)];
-    return { health.temperatureC + w.temperatureC, health.supplyV + w.supplyV,
-        health.biasMa + w.biasMa, milliwatts(sideOptics.setup.txDbm + w.txDb),
-        receivedMilliwatts(side) };
+    const TransceiverProfile& profile = sideOptics.profile;
+    return { profile.temperatureC.value_or(health.temperatureC) + w.temperatureC,
+        profile.supplyV.value_or(health.supplyV) + w.supplyV,
+        profile.biasMa.value_or(health.biasMa) + w.biasMa,
+        milliwatts(sideOptics.setup.txDbm + w.txDb), receivedMilliwatts(side) };
 }
 
 // The light that arrives is what the other side sends, less the fibre's steady loss.
@@ -320,8 +628,68 @@ void QmrBoard::driftJunctionTemperature(unsigned side)
     const unsigned page = kStatusPage + side;
     if (isPagePresent(page)) {
         const int counts = drifted(kJunctionNominal, kJunctionSpread);
-        load(page, kJunctionTemperature, littleEndian16(unsigned(counts) << 4));
+        load(page, kJunctionTemperature, littleEndian16(unsigned(counts) << kMonitorShift));
     }
+}
+
+void QmrBoard::driftRails(unsigned side)
+{
+    for (const Rail& rail : kRails) {
+        if (isPagePresent(rail.page + side)) {
+            const int counts = drifted(rail.nominal, kRailSpread);
+            load(rail.page + side, rail.reg, littleEndian16(unsigned(counts) << rail.shift));
+        }
+    }
+}
+
+// Data crosses the serial and low-speed channels in bursts: their activity lamps flicker.
+void QmrBoard::showActivity(unsigned side)
+{
+    const unsigned page = kStatusPage + side;
+    if (!isPagePresent(page))
+        return;
+    load(page, kActivity, { std::uint8_t(drifted(0x80, 0x7F)) });
+    load(page, kLowSpeedActivity, { std::uint8_t(drifted(8, 7) & 0x0F) });
+}
+
+void QmrBoard::advanceErrorCounters(unsigned side)
+{
+    const unsigned page = kStatusPage + side;
+    if (!isPagePresent(page) || (registerValue(page, kLinkStatus) & kLinkUp))
+        return;
+    setCounter(page, kLinkLossCount, counter(page, kLinkLossCount) + 1);
+    setCrcErrors(page, crcErrors(page) + unsigned(drifted(kFaultCountNominal, kFaultCountSpread)));
+    setCounter(page, kRxPacketsDropped,
+        counter(page, kRxPacketsDropped)
+            + unsigned(drifted(kFaultCountNominal, kFaultCountSpread)));
+}
+
+std::uint32_t QmrBoard::counter(unsigned page, unsigned reg) const
+{
+    std::uint32_t value = 0;
+    for (unsigned byte = 4; byte-- > 0;)
+        value = (value << 8) | registerValue(page, reg + byte);
+    return value;
+}
+
+void QmrBoard::setCounter(unsigned page, unsigned reg, std::uint32_t value)
+{
+    for (unsigned byte = 0; byte < 4; ++byte)
+        load(page, reg + byte, { std::uint8_t(value >> (8 * byte)) });
+}
+
+std::uint32_t QmrBoard::crcErrors(unsigned page) const
+{
+    std::uint32_t value = 0;
+    for (unsigned byte = 4; byte-- > 0;)
+        value = (value << 8) | registerValue(page, kCrcErrors[byte]);
+    return value;
+}
+
+void QmrBoard::setCrcErrors(unsigned page, std::uint32_t value)
+{
+    for (unsigned byte = 0; byte < 4; ++byte)
+        load(page, kCrcErrors[byte], { std::uint8_t(value >> (8 * byte)) });
 }
 
 bool QmrBoard::isWritable(unsigned page, unsigned reg) const
@@ -359,9 +727,10 @@ std::optional<QmrBoard::LockRegister> QmrBoard::motherboardLock(
 void QmrBoard::onRegisterWritten(
     unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after)
 {
+    expansionCards.onRegisterWritten(*this, page, reg, before, after);
     if (page != kControlPage)
         return;
-    if (reg == kFarSettingsTrigger && before == 0 && after == 1)
+    if (reg == kFarSettingsTrigger && before == kTriggerClear && after == kTriggerSet)
         copyFarSettingsWindow();
     else if (reg == kNearStatisticsReset && bitZeroRises(before, after))
         clearErrorCounters(kStatusPage);
@@ -374,7 +743,7 @@ void QmrBoard::copyFarSettingsWindow()
 {
     const unsigned farSettings = kSettingsMemory + kFarSide;
     if (isPagePresent(farSettings))
-        load(farSettings, kFarConfiguration, { registerValue(kControlPage, kFarSettingsWindow) });
+        load(farSettings, kConfiguration, { registerValue(kControlPage, kFarSettingsWindow) });
 }
 
 void QmrBoard::clearErrorCounters(unsigned statusPage)

@@ -28,10 +28,19 @@
 // motherboard's settings memory. The window is the single register 0x43:0x82 (the far card's
 // configuration byte, landing in 0x60:0x01): 0x83 itself is the trigger, so nothing else fits.
 // Register 0x43:0x07 (near) or 0x87 (far) bit 0 going from 0 to 1 clears that side's error
-// counters.
+// counters (link losses, CRC errors, FOS errors, dropped packets).
+//
+// The motherboards out of the box: firmware 3 on FPGA revision 0xC2, a revision 6 board of speed
+// grade H1, identity texts in EEPROM7, rails and temperatures near their nominal values that
+// drift by a count or two, HD video (1080i 59.94 Hz) on both outputs, Ethernet linked at
+// 1000BASE-T full duplex (near master), serial channels RS-232 and RS-422 near, RS-232 and
+// RS-485 far, and counters holding what a unit in service has counted. A side whose optical link
+// is down counts link losses, CRC errors and dropped packets every tick; a healthy side adds
+// nothing, so counters a reset cleared stay at zero.
 //
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
+#include "expansioncards.h"
 #include "sfptransceiver.h"
 
 #include <array>
@@ -61,7 +70,20 @@ public:
         bool receiving = true;
     };
 
+    // What a side's transceiver measures besides the powers, where it differs from the side's
+    // usual readings (degrees C, volts, milliamperes), and the limits it reports.
+    struct TransceiverProfile
+    {
+        std::optional<double> temperatureC;
+        std::optional<double> supplyV;
+        std::optional<double> biasMa;
+        SfpLimits limits;
+    };
+
     explicit QmrBoard(std::uint32_t seed);
+
+    // The pages, registers and values this model works with, as the QMR pages name them.
+    static RegisterMap registerMap();
 
     void tick() override;
 
@@ -75,6 +97,11 @@ public:
     void fitTransceiver(Side side, const TransceiverSetup& setup);
     // Its pages stop answering, and the other side receives nothing.
     void removeTransceiver(Side side);
+    // No transceiver in the side's cage, which the motherboard reads as pages of zeros; the other
+    // side receives nothing.
+    void emptyTransceiverCage(Side side);
+    // Kept for the side's transceivers from now on, the one fitted included.
+    void setTransceiverProfile(Side side, const TransceiverProfile& profile);
     // The loss of the fibre into `receivingSide`: it receives the other side's power less this.
     void setFibreLoss(Side receivingSide, double dB);
 
@@ -102,6 +129,7 @@ private:
     {
         std::optional<SfpTransceiver> sfp;
         TransceiverSetup setup;
+        TransceiverProfile profile;
         double lossIntoDb = 0;
         Wander wander;
     };
@@ -116,8 +144,18 @@ private:
     void copyFarSettingsWindow();
     void clearErrorCounters(unsigned statusPage);
     void driftJunctionTemperature(unsigned side);
+    void driftRails(unsigned side);
+    void showActivity(unsigned side);
+    void advanceErrorCounters(unsigned side);
+    // 32-bit counters of a status page, little-endian, and the CRC count in its scattered bytes.
+    std::uint32_t counter(unsigned page, unsigned reg) const;
+    void setCounter(unsigned page, unsigned reg, std::uint32_t value);
+    std::uint32_t crcErrors(unsigned page) const;
+    void setCrcErrors(unsigned page, std::uint32_t value);
 
     std::array<Optics, 2> optics;
+    // What the cards report on their status pages.
+    ExpansionCards expansionCards;
 };
 
 } // namespace unitsim

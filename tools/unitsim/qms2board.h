@@ -17,6 +17,9 @@ class Qms2Board : public BoardModel
 public:
     explicit Qms2Board(std::uint32_t seed);
 
+    // The pages, bytes and values this model works with, as the QMS2 pages name them.
+    static RegisterMap registerMap();
+
     void tick() override;
 
 protected:

@@ -4,8 +4,10 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 
 namespace unitsim {
 
@@ -15,6 +17,16 @@ namespace {
 
 constexpr double kLowestDbm = -40;
 constexpr double kHighestDbm = 10;
+
+// What a transceiver can measure, for the readings and limits a scenario sets.
+struct Range
+{
+    double low;
+    double high;
+};
+constexpr Range kTemperatureRange { -60, 120 };
+constexpr Range kSupplyRange { 0, 6 };
+constexpr Range kBiasRange { 0, 130 };
 
 } // namespace
 
@@ -229,12 +241,19 @@ private:
         QmrBoard::Side side, const ptree& node, const std::string& where) const
     {
         allowOnly(object(node, where), where,
-            { "present", "calibration", "txDbm", "rxDbm", "receiving" });
+            { "present", "empty", "calibration", "txDbm", "rxDbm", "receiving", "temperatureC",
+                "supplyV", "biasMa", "limits" });
         TransceiverChange change;
         change.side = side;
         change.present = boolean(node, "present", true, where);
-        if (!change.present && node.size() > 1)
+        change.empty = boolean(node, "empty", false, where);
+        if ((!change.present || change.empty) && node.size() > 1)
             fail(where, "an absent transceiver takes no other setting");
+        change.temperatureC = decimal(node, "temperatureC", where, kTemperatureRange);
+        change.supplyV = decimal(node, "supplyV", where, kSupplyRange);
+        change.biasMa = decimal(node, "biasMa", where, kBiasRange);
+        if (const auto limits = node.get_child_optional("limits"))
+            change.limits = readLimits(*limits, where + ".limits");
         if (const auto calibration = node.get_optional<std::string>("calibration"))
             change.calibration = calibrationNamed(*calibration, where);
         change.txDbm = power(node, "txDbm", where);
@@ -254,6 +273,68 @@ private:
         if (name == "external")
             return SfpTransceiver::Calibration::External;
         fail(where, "calibration '" + name + "' is not internal or external");
+    }
+
+    // Each named set of four limits, powers turned into milliwatts.
+    std::vector<std::pair<std::string, SfpLimits::Set>> readLimits(
+        const ptree& node, const std::string& where) const
+    {
+        allowOnly(
+            object(node, where), where, { "temperatureC", "supplyV", "biasMa", "txDbm", "rxDbm" });
+        std::vector<std::pair<std::string, SfpLimits::Set>> sets;
+        for (const auto& [key, child] : node) {
+            const std::string place = where + "." + key;
+            const bool power = key == "txDbm" || key == "rxDbm";
+            const Range range = key == "temperatureC" ? kTemperatureRange
+                : key == "supplyV"                    ? kSupplyRange
+                : key == "biasMa"                     ? kBiasRange
+                                                      : Range { kLowestDbm, kHighestDbm };
+            SfpLimits::Set set {};
+            std::size_t count = 0;
+            for (const auto& item : list(child, place)) {
+                if (count == set.size())
+                    fail(place,
+                        "takes four limits: high alarm, low alarm, high warning, low warning");
+                const double value = decimalText(item.second.data(), place, range);
+                set[count++] = power ? std::pow(10.0, value / 10) : value;
+            }
+            if (count != set.size())
+                fail(place, "takes four limits: high alarm, low alarm, high warning, low warning");
+            sets.emplace_back(key, set);
+        }
+        return sets;
+    }
+
+    std::optional<double> decimal(
+        const ptree& node, const char* key, const std::string& where, const Range& range) const
+    {
+        const auto text = node.get_optional<std::string>(key);
+        if (!text)
+            return std::nullopt;
+        return decimalText(*text, where + "." + key, range);
+    }
+
+    double decimalText(const std::string& text, const std::string& place, const Range& range) const
+    {
+        std::size_t used = 0;
+        double value = 0;
+        try {
+            value = std::stod(text, &used);
+        } catch (const std::logic_error&) {
+            fail(place, "'" + text + "' is not a number");
+        }
+        if (used != text.size() || !(value >= range.low && value <= range.high))
+            fail(place,
+                "'" + text + "' is not a number from " + shortDecimal(range.low) + " to "
+                    + shortDecimal(range.high));
+        return value;
+    }
+
+    static std::string shortDecimal(double value)
+    {
+        std::ostringstream text;
+        text << value;
+        return text.str();
     }
 
     // Decimal dBm within what a transceiver can send or receive.
@@ -466,12 +547,35 @@ void Scenario::changeTransceiver(QmrBoard& board, const TransceiverChange& chang
         board.removeTransceiver(change.side);
         return;
     }
+    if (change.empty) {
+        board.emptyTransceiverCage(change.side);
+        return;
+    }
     QmrBoard::TransceiverSetup setup
         = board.transceiver(change.side).value_or(QmrBoard::TransceiverSetup {});
     setup.calibration = change.calibration.value_or(setup.calibration);
     setup.txDbm = change.txDbm.value_or(setup.txDbm);
     setup.receiving = change.receiving.value_or(setup.receiving);
     board.fitTransceiver(change.side, setup);
+    if (change.temperatureC || change.supplyV || change.biasMa || !change.limits.empty())
+        board.setTransceiverProfile(change.side, profileOf(change));
+}
+
+QmrBoard::TransceiverProfile Scenario::profileOf(const TransceiverChange& change)
+{
+    QmrBoard::TransceiverProfile profile;
+    profile.temperatureC = change.temperatureC;
+    profile.supplyV = change.supplyV;
+    profile.biasMa = change.biasMa;
+    for (const auto& [name, set] : change.limits) {
+        SfpLimits::Set& target = name == "temperatureC" ? profile.limits.temperatureC
+            : name == "supplyV"                         ? profile.limits.supplyV
+            : name == "biasMa"                          ? profile.limits.biasMa
+            : name == "txDbm"                           ? profile.limits.txMw
+                                                        : profile.limits.rxMw;
+        target = set;
+    }
+    return profile;
 }
 
 void Scenario::setReceivedPower(QmrBoard& board, QmrBoard::Side side, double rxDbm) const

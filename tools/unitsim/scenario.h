@@ -16,8 +16,12 @@
 //     },                                     // role: "console" or "remote", else the side's
 //     "sfp": {                               // QMR: the transceiver of each side
 //       "near": {"calibration": "external", "txDbm": -5.0, "rxDbm": -8.5},
-//       "far":  {"receiving": false}         // or {"present": false}
-//     },
+//       "far":  {"receiving": false}         // or {"present": false}, or {"empty": true}
+//     },                                     // readings and own limits (high alarm, low
+//                                            // alarm, high warning, low warning):
+//                                            // {"supplyV": 3.52, "temperatureC": 77,
+//                                            //  "biasMa": 21, "limits": {"supplyV":
+//                                            //  [3.7, 2.9, 3.6, 3.0], "rxDbm": [...]}}
 //     "link": {"near": "fault"},             // QMR: "up", "fault" or "noLight"
 //     "registers": [                         // applied in order, after everything above
 //       {"page": "0x42", "register": "0x06", "bytes": "28"},
@@ -31,9 +35,11 @@
 // Numbers are hexadecimal with a "0x" prefix or decimal without; bytes are two hexadecimal digits
 // each, separated by blanks or commas; powers are decimal dBm. An "sfp" entry changes only the
 // settings it names, and an "rxDbm" sets the fibre loss into that side (the other side's "txDbm"
-// minus it), so the received power then follows the other transmitter. Link states are those the
-// receiving motherboard reports in FPGA0 register 0x06: "up" (bits 4 and 5 set), "fault" (light
-// but no link: bits 3, 4 and 5 clear) and "noLight" (bit 3 set, bits 4 and 5 clear).
+// minus it), so the received power then follows the other transmitter. "present": false takes the
+// transceiver away so that its pages fail; "empty": true leaves the cage empty, read as zeros. Link
+// states are those the receiving motherboard reports in FPGA0 register 0x06: "up" (bits 4 and 5
+// set), "fault" (light but no link: bits 3, 4 and 5 clear) and "noLight" (bit 3 set, bits 4 and 5
+// clear).
 //
 // Thread: the simulator's single thread. Owner: the entry point.
 #include "boardfactory.h"
@@ -102,6 +108,13 @@ private:
         std::optional<double> txDbm;
         std::optional<double> rxDbm;
         std::optional<bool> receiving;
+        bool empty = false;
+        std::optional<double> temperatureC;
+        std::optional<double> supplyV;
+        std::optional<double> biasMa;
+        // Limit sets by value name ("temperatureC", "supplyV", "biasMa", "txDbm", "rxDbm"), in the
+        // physical units of the transceiver's limits (powers already in milliwatts).
+        std::vector<std::pair<std::string, SfpLimits::Set>> limits;
     };
     struct LinkChange
     {
@@ -114,6 +127,7 @@ private:
     bool setsUpQmr() const;
     void applyToQmr(QmrBoard& board) const;
     void changeTransceiver(QmrBoard& board, const TransceiverChange& change) const;
+    static QmrBoard::TransceiverProfile profileOf(const TransceiverChange& change);
     void setReceivedPower(QmrBoard& board, QmrBoard::Side side, double rxDbm) const;
 
     std::string origin;

@@ -36,13 +36,6 @@ constexpr Linear kExternalSupply = { 1.0625, -100 };
 // reads zero power in both variants.
 constexpr float kExternalRxPower[5] = { 0.0f, 0.0f, 4.0e-6f, 0.95f, 0.0f };
 
-// Alarm and warning thresholds: high alarm, low alarm, high warning, low warning.
-constexpr double kTemperatureLimits[4] = { 80, -10, 75, -5 };
-constexpr double kSupplyLimits[4] = { 3.6, 3.0, 3.5, 3.1 };
-constexpr double kBiasLimits[4] = { 60, 2, 50, 4 };
-constexpr double kTxPowerLimits[4] = { 1.0, 0.1, 0.7943, 0.1259 }; // 0, -10, -1, -9 dBm
-constexpr double kRxPowerLimits[4] = { 1.0, 0.01, 0.7943, 0.0158 }; // 0, -20, -1, -18 dBm
-
 // Serial identification (A0).
 constexpr std::uint8_t kSfpIdentifier = 0x03;
 constexpr std::uint8_t kExtendedIdentifier = 0x04; // serial ID defined by two-wire interface
@@ -58,11 +51,40 @@ constexpr std::uint8_t kAveragePower = 0x08;
 constexpr std::uint8_t kAlarmFlagsImplemented = 0x80;
 constexpr std::uint8_t kCompliance = 0x08; // SFF-8472 revision 12.3
 
+// Serial identification (A0) registers.
+constexpr unsigned kIdentifierRegister = 0;
+constexpr unsigned kWavelengthRegister = 60; // nm, 16 bits big-endian
+constexpr unsigned kSerialNumberRegister = 68;
+constexpr std::size_t kSerialNumberWidth = 16;
+constexpr unsigned kDateCodeRegister = 84;
+constexpr std::size_t kDateCodeWidth = 8;
+constexpr unsigned kDiagnosticTypeRegister = 92;
 constexpr unsigned kBaseCheckSum = 63;
 constexpr unsigned kExtendedCheckSum = 95;
+
+// Diagnostics (A2) registers. Each value has a block of four 16-bit thresholds, at these offsets
+// in the order of the limit tables above.
+constexpr unsigned kTemperatureThresholds = 0;
+constexpr unsigned kSupplyThresholds = 8;
+constexpr unsigned kBiasThresholds = 16;
+constexpr unsigned kTxPowerThresholds = 24;
+constexpr unsigned kRxPowerThresholds = 32;
+constexpr unsigned kThresholdOffsets[4] = { 0, 2, 4, 6 };
+// External calibration: Rx_PWR(4) down to Rx_PWR(0), then slope and offset pairs.
+constexpr unsigned kRxPowerCoefficients[5] = { 56, 60, 64, 68, 72 };
+constexpr unsigned kBiasSlope = 76;
+constexpr unsigned kTxPowerSlope = 80;
+constexpr unsigned kTemperatureSlope = 84;
+constexpr unsigned kSupplySlope = 88;
+constexpr unsigned kOffsetAfterSlope = 2;
 constexpr unsigned kDiagnosticsCheckSum = 95;
-constexpr unsigned kCalibrationConstants = 56;
-constexpr unsigned kReadingCount = 10;
+// Readings, 16 bits big-endian each.
+constexpr unsigned kTemperature = SfpTransceiver::kReadingsRegister;
+constexpr unsigned kSupply = 98;
+constexpr unsigned kBias = 100;
+constexpr unsigned kTxPower = 102;
+constexpr unsigned kRxPower = 104;
+constexpr unsigned kReadingsEnd = kRxPower + 2;
 
 void put(Bytes& page, unsigned reg, const Bytes& bytes)
 {
@@ -72,11 +94,6 @@ void put(Bytes& page, unsigned reg, const Bytes& bytes)
 void putText(Bytes& page, unsigned reg, const std::string& text, std::size_t width)
 {
     put(page, reg, BoardModel::paddedText(text, width, ' '));
-}
-
-Bytes bigEndian16(unsigned value)
-{
-    return { std::uint8_t((value >> 8) & 0xFF), std::uint8_t(value & 0xFF) };
 }
 
 Bytes bigEndianSingle(float value)
@@ -129,24 +146,25 @@ std::uint16_t rxCountsExternal(double milliwatts)
 Bytes slopeAndOffset(const Linear& linear)
 {
     const unsigned slope = unsigned(std::lround(linear.slope * 256));
-    Bytes bytes = bigEndian16(slope);
-    const Bytes offset = bigEndian16(std::uint16_t(std::int16_t(linear.offset)));
+    Bytes bytes = BoardModel::bigEndian16(slope);
+    const Bytes offset = BoardModel::bigEndian16(std::uint16_t(std::int16_t(linear.offset)));
     bytes.insert(bytes.end(), offset.begin(), offset.end());
     return bytes;
 }
 
 } // namespace
 
-SfpTransceiver::SfpTransceiver(Calibration calibration, std::string serialNumber)
+SfpTransceiver::SfpTransceiver(Calibration calibration, std::string serialNumber, SfpLimits limits)
     : calibrationKind(calibration)
     , serial(std::move(serialNumber))
+    , limits(limits)
 {
 }
 
 BoardModel::Bytes SfpTransceiver::identificationPage() const
 {
     Bytes page(BoardModel::kPageSize, 0);
-    put(page, 0, { kSfpIdentifier, kExtendedIdentifier, kLcConnector });
+    put(page, kIdentifierRegister, { kSfpIdentifier, kExtendedIdentifier, kLcConnector });
     page[6] = kGigabitLx;
     page[11] = k8b10b;
     page[12] = kNominalRate;
@@ -156,12 +174,12 @@ BoardModel::Bytes SfpTransceiver::identificationPage() const
     put(page, 37, { 0x02, 0x56, 0x52 }); // a locally administered OUI
     putText(page, 40, "KO-1310-LX10", 16);
     putText(page, 56, "A1", 4);
-    put(page, 60, bigEndian16(kWavelengthNm));
+    put(page, kWavelengthRegister, BoardModel::bigEndian16(kWavelengthNm));
     page[kBaseCheckSum] = checkSum(page, 0, kBaseCheckSum - 1);
     put(page, 64, { 0x00, 0x1A }); // options: Rx LOS, Tx fault and Tx disable signals
-    putText(page, 68, serial, 16);
-    putText(page, 84, "240115", 8);
-    page[92] = kDiagnosticsImplemented | kAveragePower
+    putText(page, kSerialNumberRegister, serial, kSerialNumberWidth);
+    putText(page, kDateCodeRegister, "240115", kDateCodeWidth);
+    page[kDiagnosticTypeRegister] = kDiagnosticsImplemented | kAveragePower
         | (calibrationKind == Calibration::Internal ? kInternallyCalibrated
                                                     : kExternallyCalibrated);
     page[93] = kAlarmFlagsImplemented;
@@ -173,8 +191,8 @@ BoardModel::Bytes SfpTransceiver::identificationPage() const
 BoardModel::Bytes SfpTransceiver::diagnosticsPage(const Readings& readings) const
 {
     Bytes page(BoardModel::kPageSize, 0);
-    put(page, 0, thresholds());
-    put(page, kCalibrationConstants, calibrationConstants());
+    putThresholds(page);
+    putCalibrationConstants(page);
     page[kDiagnosticsCheckSum] = checkSum(page, 0, kDiagnosticsCheckSum - 1);
     put(page, kReadingsRegister, readingBytes(readings));
     return page;
@@ -182,14 +200,15 @@ BoardModel::Bytes SfpTransceiver::diagnosticsPage(const Readings& readings) cons
 
 BoardModel::Bytes SfpTransceiver::readingBytes(const Readings& readings) const
 {
-    Bytes bytes;
-    bytes.reserve(kReadingCount);
-    for (std::uint16_t counts : { temperatureCounts(readings.temperatureC),
-             supplyCounts(readings.supplyV), biasCounts(readings.biasMa),
-             txPowerCounts(readings.txMw), rxPowerCounts(readings.rxMw) }) {
-        const Bytes value = bigEndian16(counts);
-        bytes.insert(bytes.end(), value.begin(), value.end());
-    }
+    Bytes bytes(kReadingsEnd - kReadingsRegister, 0);
+    const auto reading = [&bytes](unsigned reg, std::uint16_t counts) {
+        put(bytes, reg - kReadingsRegister, BoardModel::bigEndian16(counts));
+    };
+    reading(kTemperature, temperatureCounts(readings.temperatureC));
+    reading(kSupply, supplyCounts(readings.supplyV));
+    reading(kBias, biasCounts(readings.biasMa));
+    reading(kTxPower, txPowerCounts(readings.txMw));
+    reading(kRxPower, rxPowerCounts(readings.rxMw));
     return bytes;
 }
 
@@ -227,39 +246,76 @@ std::uint16_t SfpTransceiver::rxPowerCounts(double milliwatts) const
     return rxCountsExternal(milliwatts);
 }
 
-BoardModel::Bytes SfpTransceiver::thresholds() const
+void SfpTransceiver::putThresholds(BoardModel::Bytes& page) const
 {
-    Bytes bytes;
-    const auto add = [&bytes](const double(&limits)[4], auto encode) {
-        for (double limit : limits) {
-            const Bytes value = bigEndian16(encode(limit));
-            bytes.insert(bytes.end(), value.begin(), value.end());
-        }
+    const auto block = [&page](unsigned reg, const SfpLimits::Set& set, auto encode) {
+        for (std::size_t k = 0; k < set.size(); ++k)
+            put(page, reg + kThresholdOffsets[k], BoardModel::bigEndian16(encode(set[k])));
     };
-    add(kTemperatureLimits, [this](double v) { return temperatureCounts(v); });
-    add(kSupplyLimits, [this](double v) { return supplyCounts(v); });
-    add(kBiasLimits, [this](double v) { return biasCounts(v); });
-    add(kTxPowerLimits, [this](double v) { return txPowerCounts(v); });
-    add(kRxPowerLimits, [this](double v) { return rxPowerCounts(v); });
-    return bytes;
+    block(kTemperatureThresholds, limits.temperatureC,
+        [this](double v) { return temperatureCounts(v); });
+    block(kSupplyThresholds, limits.supplyV, [this](double v) { return supplyCounts(v); });
+    block(kBiasThresholds, limits.biasMa, [this](double v) { return biasCounts(v); });
+    block(kTxPowerThresholds, limits.txMw, [this](double v) { return txPowerCounts(v); });
+    block(kRxPowerThresholds, limits.rxMw, [this](double v) { return rxPowerCounts(v); });
 }
 
 // An internally calibrated module leaves the constants unused; it stores zeros there.
-BoardModel::Bytes SfpTransceiver::calibrationConstants() const
+void SfpTransceiver::putCalibrationConstants(BoardModel::Bytes& page) const
 {
     if (calibrationKind == Calibration::Internal)
-        return {};
-    Bytes bytes;
-    for (float coefficient : kExternalRxPower) {
-        const Bytes single = bigEndianSingle(coefficient);
-        bytes.insert(bytes.end(), single.begin(), single.end());
-    }
-    for (const Linear& linear :
-        { kExternalBias, kExternalTxPower, kExternalTemperature, kExternalSupply }) {
-        const Bytes pair = slopeAndOffset(linear);
-        bytes.insert(bytes.end(), pair.begin(), pair.end());
-    }
-    return bytes;
+        return;
+    for (std::size_t k = 0; k < 5; ++k)
+        put(page, kRxPowerCoefficients[k], bigEndianSingle(kExternalRxPower[k]));
+    put(page, kBiasSlope, slopeAndOffset(kExternalBias));
+    put(page, kTxPowerSlope, slopeAndOffset(kExternalTxPower));
+    put(page, kTemperatureSlope, slopeAndOffset(kExternalTemperature));
+    put(page, kSupplySlope, slopeAndOffset(kExternalSupply));
+}
+
+BoardModel::RegisterMap SfpTransceiver::registerMap()
+{
+    return {
+        { "sfpA0_IDENTIFIER", kIdentifierRegister },
+        { "sfpA0_WAVELENGTH", kWavelengthRegister },
+        { "sfpA0_VENDOR_SN", kSerialNumberRegister },
+        { "sfpA0_VENDOR_SN_LENGTH", kSerialNumberWidth },
+        { "sfpA0_DATE_CODE", kDateCodeRegister },
+        { "sfpA0_DATE_CODE_LENGTH", kDateCodeWidth },
+        { "sfpA0_DIAGNOSTIC_TYPE", kDiagnosticTypeRegister },
+        { "sfpA0_INTERNALLY_CALIBRATED", kInternallyCalibrated },
+        { "sfpA2_TEMP_THRESHOLDS", kTemperatureThresholds },
+        { "sfpA2_VOLTAGE_THRESHOLDS", kSupplyThresholds },
+        { "sfpA2_BIAS_THRESHOLDS", kBiasThresholds },
+        { "sfpA2_TX_POWER_THRESHOLDS", kTxPowerThresholds },
+        { "sfpA2_RX_POWER_THRESHOLDS", kRxPowerThresholds },
+        { "sfpA2_HIGH_ALARM", kThresholdOffsets[0] },
+        { "sfpA2_LOW_ALARM", kThresholdOffsets[1] },
+        { "sfpA2_HIGH_WARNING", kThresholdOffsets[2] },
+        { "sfpA2_LOW_WARNING", kThresholdOffsets[3] },
+        { "sfpA2_RX_PWR4", kRxPowerCoefficients[0] },
+        { "sfpA2_RX_PWR3", kRxPowerCoefficients[1] },
+        { "sfpA2_RX_PWR2", kRxPowerCoefficients[2] },
+        { "sfpA2_RX_PWR1", kRxPowerCoefficients[3] },
+        { "sfpA2_RX_PWR0", kRxPowerCoefficients[4] },
+        { "sfpA2_BIAS_SLOPE", kBiasSlope },
+        { "sfpA2_BIAS_OFFSET", kBiasSlope + kOffsetAfterSlope },
+        { "sfpA2_TX_POWER_SLOPE", kTxPowerSlope },
+        { "sfpA2_TX_POWER_OFFSET", kTxPowerSlope + kOffsetAfterSlope },
+        { "sfpA2_TEMP_SLOPE", kTemperatureSlope },
+        { "sfpA2_TEMP_OFFSET", kTemperatureSlope + kOffsetAfterSlope },
+        { "sfpA2_VOLTAGE_SLOPE", kSupplySlope },
+        { "sfpA2_VOLTAGE_OFFSET", kSupplySlope + kOffsetAfterSlope },
+        { "sfpA2_TEMPERATURE", kTemperature },
+        { "sfpA2_VOLTAGE", kSupply },
+        { "sfpA2_BIAS", kBias },
+        { "sfpA2_TX_POWER", kTxPower },
+        { "sfpA2_RX_POWER", kRxPower },
+        { "SFP_DEGREES_PER_COUNT", 1 / kCountsPerDegree },
+        { "SFP_VOLTS_PER_COUNT", kVoltsPerCount },
+        { "SFP_BIAS_MA_PER_COUNT", kMilliamperesPerCount },
+        { "SFP_POWER_MW_PER_COUNT", kMilliwattsPerCount },
+    };
 }
 
 } // namespace unitsim

@@ -14,9 +14,23 @@
 // Thread: any (a value type). Owner: the board model that carries it.
 #include "boardmodel.h"
 
+#include <array>
 #include <string>
 
 namespace unitsim {
+
+// A transceiver's alarm and warning limits for each value it measures, in physical units, each
+// as high alarm, low alarm, high warning, low warning. Out of the box those of a typical
+// 1000BASE-LX module.
+struct SfpLimits
+{
+    using Set = std::array<double, 4>;
+    Set temperatureC { 80, -10, 75, -5 };
+    Set supplyV { 3.6, 3.0, 3.5, 3.1 };
+    Set biasMa { 60, 2, 50, 4 };
+    Set txMw { 1.0, 0.1, 0.7943, 0.1259 }; // 0, -10, -1, -9 dBm
+    Set rxMw { 1.0, 0.01, 0.7943, 0.0158 }; // 0, -20, -1, -18 dBm
+};
 
 class SfpTransceiver
 {
@@ -36,7 +50,10 @@ public:
     // A2 registers 96-105: temperature, supply, bias, Tx power, Rx power, 16 bits big-endian each.
     static constexpr unsigned kReadingsRegister = 96;
 
-    SfpTransceiver(Calibration calibration, std::string serialNumber);
+    SfpTransceiver(Calibration calibration, std::string serialNumber, SfpLimits limits = {});
+
+    // The registers, bits and units of both pages as the pages name them.
+    static BoardModel::RegisterMap registerMap();
 
     Calibration calibration() const { return calibrationKind; }
 
@@ -53,11 +70,12 @@ private:
     std::uint16_t biasCounts(double milliamperes) const;
     std::uint16_t txPowerCounts(double milliwatts) const;
     std::uint16_t rxPowerCounts(double milliwatts) const;
-    BoardModel::Bytes thresholds() const;
-    BoardModel::Bytes calibrationConstants() const;
+    void putThresholds(BoardModel::Bytes& page) const;
+    void putCalibrationConstants(BoardModel::Bytes& page) const;
 
     Calibration calibrationKind;
     std::string serial;
+    SfpLimits limits;
 };
 
 } // namespace unitsim

@@ -23,6 +23,7 @@ struct SimulatorOptions
     std::uint32_t seed = 1; // for garbage and drift; fixed so runs repeat
     FaultOptions faults;
     bool help = false;
+    bool printRegisterMap = false; // print the board models' register maps and stop
 };
 
 } // namespace unitsim

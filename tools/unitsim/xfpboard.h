@@ -13,6 +13,9 @@ class XfpBoard : public BoardModel
 public:
     explicit XfpBoard(std::uint32_t seed);
 
+    // Where this model puts each value in its answer to "i", as the XFP page names them.
+    static RegisterMap registerMap();
+
     void tick() override;
 };
 

@@ -1,15 +1,6 @@
 // Board selection page: the technician picks the board of the unit once; later starts jump
 // straight to that board's start screen. This page talks to no unit, so it opens no bridge.
 
-// Bumped when the remembered local settings of an older page revision may no longer fit.
-var GUI_REVISION = "A4";
-
-var BOARD_START_SCREENS = {
-  QMR: "qrc:/html/K57-QMR/stack-view.html",
-  QMS2: "qrc:/html/K57-QMS2/main-view.html",
-  XFP: "qrc:/html/K57-XFP/XFP-main-view.html"
-};
-
 function boardStartScreen(board) {
   // Own members only: a name such as "toString" must not count as a board.
   if (!Object.prototype.hasOwnProperty.call(BOARD_START_SCREENS, board)) return null;
@@ -33,8 +24,8 @@ function loadurl(board) {
 // Settings remembered by another page revision are dropped as a whole.
 function applyGuiRevision() {
   var revision = localStorage.getItem("guiRevision");
-  if (revision !== null && revision !== GUI_REVISION) localStorage.clear();
-  localStorage.setItem("guiRevision", GUI_REVISION);
+  if (revision !== null && revision !== softwareVersion) localStorage.clear();
+  localStorage.setItem("guiRevision", softwareVersion);
 }
 
 function connectBoardTiles() {

@@ -3,7 +3,9 @@
 // write, locking a page while it talks to the unit, the statistics reset, and the change
 // tracking of settings forms. Everything here is a plain global so that the page scripts loaded
 // after this file can use it. The register cache `i2c` and the bridge helpers (stepCommands,
-// Delay, set_comms_message, callHook, ...) belong to qtcomms.js.
+// Delay, set_comms_message, callHook, ...) belong to qtcomms.js. Page addresses, registers and
+// fixed values come from the register constants (K57-QMR/scripts/enumerations.js) and screen
+// addresses from scripts/screens.js, which every page loads before this file.
 
 // ---------------------------------------------------------------------------------------------
 // Register widths, bit masks and card identifiers
@@ -30,11 +32,6 @@ var isQMR = 5;
 // Slot numbers as they travel in the "slot" query parameter.
 var Med_Speed = 1;
 var Low_Speed = 2;
-
-// Part numbers in register 0x01 of a card's status page.
-var EX_PART_NUMBER = 0x16;
-var VDX_PART_NUMBER = 0x17;
-var DX_PART_NUMBER = 0x18;
 
 var STATUS_GOOD = "status good";
 var STATUS_PARTIAL = "status partial";
@@ -176,37 +173,160 @@ function convertTodBm(milliwatts, decimals) {
   return limitDecimalPlaces(10 * Math.log10(milliwatts), decimals);
 }
 
-// Diagnostic registers of an SFP (SFF-8472) count optical power in units of 0.1 uW.
-var SFP_POWER_MW_PER_COUNT = 0.0001;
-var SFP_RX_POWER_COEFFICIENTS = [56, 60, 64, 68, 72]; // Rx_PWR(4) down to Rx_PWR(0)
+var SFP_RX_POWER_COEFFICIENTS = [sfpA2_RX_PWR4, sfpA2_RX_PWR3, sfpA2_RX_PWR2, sfpA2_RX_PWR1,
+  sfpA2_RX_PWR0];
 
 function internallyCalibrated(a0Page) {
-  return BitSet(a0Page, 92, bit5) > 0;
+  return BitSet(a0Page, sfpA0_DIAGNOSTIC_TYPE, sfpA0_INTERNALLY_CALIBRATED) > 0;
+}
+
+// An unsigned 8.8 slope: whole part in the first register, 256ths in the second.
+function sfpSlope(a2Page, register) {
+  return getRegisterValue(a2Page, register, onebyte) + getRegisterValue(a2Page, register + 1, onebyte) / 256;
 }
 
 function getRxPower(a0Page, a2Page) {
-  var counts = getRegisterValue(a2Page, 104, short, "big");
-  var milliwatts;
-  if (internallyCalibrated(a0Page)) {
-    milliwatts = scaleAnalogValue(counts, SFP_POWER_MW_PER_COUNT, 9);
-  } else {
-    var polynomial = SFP_RX_POWER_COEFFICIENTS.reduce(function (sum, register) {
-      return sum * counts + getSingle(a2Page, register, "big");
-    }, 0);
-    milliwatts = polynomial * SFP_POWER_MW_PER_COUNT;
-  }
-  return convertTodBm(milliwatts, 9);
+  return sfpRxPowerOf(a0Page, a2Page, getRegisterValue(a2Page, sfpA2_RX_POWER, short, "big"));
 }
 
 function getTxPower(a0Page, a2Page) {
-  var slope = 1.0;
-  var offset = 0;
-  if (!internallyCalibrated(a0Page)) {
-    slope = getRegisterValue(a2Page, 80, onebyte) + getRegisterValue(a2Page, 81, onebyte) / 256;
-    offset = twosComplement(getRegisterValue(a2Page, 82, short, "big"), 16);
+  return sfpTxPowerOf(a0Page, a2Page, getRegisterValue(a2Page, sfpA2_TX_POWER, short, "big"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// SFP diagnostics
+//
+// The values of an SFP transceiver's diagnostics page (A2) with the alarm and warning limits the
+// transceiver reports for each, decoded the same way on every screen that shows them. Each
+// routine takes the transceiver's identification page (A0, which says how it is calibrated) and
+// its diagnostics page. A value is decoded from its counts with the same routine whether the
+// counts are a reading or a limit: SFF-8472 stores the limits in the units of the readings, so an
+// externally calibrated transceiver's limits need its slope, offset or polynomial as well.
+// A register that was never read gives NaN, which a screen shows as no data.
+
+// The slope and signed offset of an externally calibrated value; identity when internal.
+function sfpLinear(a0Page, a2Page, slopeRegister) {
+  if (internallyCalibrated(a0Page)) {
+    return { slope: 1, offset: 0 };
   }
-  var counts = getRegisterValue(a2Page, 102, short, "big");
-  return convertTodBm(scaleSFPAnalogValue(counts, SFP_POWER_MW_PER_COUNT, slope, offset, 9), 1);
+  return {
+    slope: sfpSlope(a2Page, slopeRegister),
+    offset: twosComplement(getRegisterValue(a2Page, slopeRegister + 2, short, "big"), 16)
+  };
+}
+
+// Nothing, or less than nothing from a calibration's offset, is no light at all.
+function sfpPowerdBm(milliwatts, decimals) {
+  return milliwatts <= 0 ? -Infinity : convertTodBm(milliwatts, decimals);
+}
+
+function sfpTemperatureOf(a0Page, a2Page, counts) {
+  var linear = sfpLinear(a0Page, a2Page, sfpA2_TEMP_SLOPE);
+  return scaleSFPAnalogValue(twosComplement(counts, 16), SFP_DEGREES_PER_COUNT, linear.slope,
+    linear.offset, 1);
+}
+
+function sfpVoltageOf(a0Page, a2Page, counts) {
+  var linear = sfpLinear(a0Page, a2Page, sfpA2_VOLTAGE_SLOPE);
+  return scaleSFPAnalogValue(counts, SFP_VOLTS_PER_COUNT, linear.slope, linear.offset, 3);
+}
+
+function sfpBiasOf(a0Page, a2Page, counts) {
+  var linear = sfpLinear(a0Page, a2Page, sfpA2_BIAS_SLOPE);
+  return scaleSFPAnalogValue(counts, SFP_BIAS_MA_PER_COUNT, linear.slope, linear.offset, 1);
+}
+
+function sfpTxPowerOf(a0Page, a2Page, counts) {
+  var linear = sfpLinear(a0Page, a2Page, sfpA2_TX_POWER_SLOPE);
+  return sfpPowerdBm(scaleSFPAnalogValue(counts, SFP_POWER_MW_PER_COUNT, linear.slope,
+    linear.offset, 9), 1);
+}
+
+function sfpRxPowerOf(a0Page, a2Page, counts) {
+  if (internallyCalibrated(a0Page)) {
+    return sfpPowerdBm(scaleAnalogValue(counts, SFP_POWER_MW_PER_COUNT, 9), 9);
+  }
+  var polynomial = SFP_RX_POWER_COEFFICIENTS.reduce(function (sum, register) {
+    return sum * counts + getSingle(a2Page, register, "big");
+  }, 0);
+  return sfpPowerdBm(polynomial * SFP_POWER_MW_PER_COUNT, 9);
+}
+
+// Each diagnostic value: its reading, its block of limits, and how counts become the value.
+var SFP_DIAGNOSTICS = {
+  temperature: { reading: sfpA2_TEMPERATURE, limits: sfpA2_TEMP_THRESHOLDS, decode: sfpTemperatureOf },
+  voltage: { reading: sfpA2_VOLTAGE, limits: sfpA2_VOLTAGE_THRESHOLDS, decode: sfpVoltageOf },
+  bias: { reading: sfpA2_BIAS, limits: sfpA2_BIAS_THRESHOLDS, decode: sfpBiasOf },
+  txPower: { reading: sfpA2_TX_POWER, limits: sfpA2_TX_POWER_THRESHOLDS, decode: sfpTxPowerOf },
+  rxPower: { reading: sfpA2_RX_POWER, limits: sfpA2_RX_POWER_THRESHOLDS, decode: sfpRxPowerOf }
+};
+
+function sfpDiagnostic(kind) {
+  var diagnostic = SFP_DIAGNOSTICS[kind];
+  if (!diagnostic) {
+    throw new Error("Unknown SFP diagnostic: " + kind);
+  }
+  return diagnostic;
+}
+
+// The value of one diagnostic: "temperature" (degrees C, 1 decimal), "voltage" (V, 3 decimals),
+// "bias" (mA, 1 decimal), "txPower" (dBm, 1 decimal) or "rxPower" (dBm); no light is -Infinity.
+function sfpValue(kind, a0Page, a2Page) {
+  var diagnostic = sfpDiagnostic(kind);
+  return diagnostic.decode(a0Page, a2Page,
+    getRegisterValue(a2Page, diagnostic.reading, short, "big"));
+}
+
+function sfpTemperature(a0Page, a2Page) {
+  return sfpValue("temperature", a0Page, a2Page);
+}
+
+function sfpVoltage(a0Page, a2Page) {
+  return sfpValue("voltage", a0Page, a2Page);
+}
+
+function sfpBias(a0Page, a2Page) {
+  return sfpValue("bias", a0Page, a2Page);
+}
+
+// The transceiver's own alarm and warning limits of one diagnostic, in the value's units:
+// { highAlarm, lowAlarm, highWarning, lowWarning }.
+function sfpThresholds(kind, a0Page, a2Page) {
+  var diagnostic = sfpDiagnostic(kind);
+  function limit(offset) {
+    return diagnostic.decode(a0Page, a2Page,
+      getRegisterValue(a2Page, diagnostic.limits + offset, short, "big"));
+  }
+  return {
+    highAlarm: limit(sfpA2_HIGH_ALARM),
+    lowAlarm: limit(sfpA2_LOW_ALARM),
+    highWarning: limit(sfpA2_HIGH_WARNING),
+    lowWarning: limit(sfpA2_LOW_WARNING)
+  };
+}
+
+// Green, amber or red for a value against limits from sfpThresholds.
+function sfpStatusClass(value, limits) {
+  return getStatusClass(value, limits.highAlarm, limits.lowAlarm, limits.highWarning,
+    limits.lowWarning, true);
+}
+
+// An empty cage reads as zeros: the transceiver is there when either of its pages holds a byte
+// other than zero.
+function sfpPresent(a0Page, a2Page) {
+  return [a0Page, a2Page].some(function (page) {
+    var cells = cachedPage(page);
+    return Boolean(cells) && cells.some(function (cell) {
+      return typeof cell === "string" && parseInt(cell, 16) !== 0;
+    });
+  });
+}
+
+// The loss of the fibre from one transceiver to the other, in dB: what the sender transmits less
+// what the receiver gets. Negative for a gain; +Infinity when nothing is received; NaN or
+// -Infinity when the sender reports nothing sent (no loss can be told then).
+function sfpLinkLoss(senderA0, senderA2, receiverA0, receiverA2) {
+  return getTxPower(senderA0, senderA2) - getRxPower(receiverA0, receiverA2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,79 +371,86 @@ function TrimName(text) {
 }
 
 function onQMSScreen() {
-  return window.location.pathname.indexOf("/K57-QMS2/") !== -1;
+  return isScreenIn(QMS2_SCREENS);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Serial channels
 
-var MOTHERBOARD_SETTINGS_PAGE = 0x40;
-var MOTHERBOARD_US_PER_COUNT = 0.2692;
-var VDX_US_PER_COUNT = 0.512;
 var FIXED_TIMEOUT_LONG = 1000;
 var FIXED_TIMEOUT_SHORT = 2;
 
 // Both sides' serial configuration lives in the near settings memory.
 function serialConfigRegister(consoleSide, channel) {
-  return (consoleSide ? 0x10 : 0x20) + (Number(channel) === 2 ? 3 : 0);
+  var second = Number(channel) === 2;
+  if (consoleSide) {
+    return second ? eeprom6_CONSOLE_SERIAL2_CONFIG : eeprom6_CONSOLE_SERIAL1_CONFIG;
+  }
+  return second ? eeprom6_REMOTE_SERIAL2_CONFIG : eeprom6_REMOTE_SERIAL1_CONFIG;
 }
 
 function protocolOfConfigByte(byte) {
-  if (byte & bit6) {
+  if (byte & serial_TTL) {
     return "TTL";
   }
-  if (byte & bit0) {
+  if (byte & serial_RS232) {
     return "RS-232";
   }
-  if (byte & bit1) {
+  if (byte & serial_RS422) {
     return "RS-422";
   }
   return "RS-485";
 }
 
-// Bit 5 selects one of the fixed turn-around times (bit 3: which one), else the programmed count.
+// One of the fixed turn-around times, or the programmed count in the two registers after the
+// configuration byte.
 function serialTimeout(page, register, usPerCount) {
   var config = getRegisterValue(page, register, onebyte);
-  if (config & bit5) {
-    return config & bit3 ? FIXED_TIMEOUT_LONG : FIXED_TIMEOUT_SHORT;
+  if (config & serial_FIXED_TURNAROUND) {
+    return config & serial_1MS ? FIXED_TIMEOUT_LONG : FIXED_TIMEOUT_SHORT;
   }
   return Math.round(getRegisterValue(page, register + 1, short, "little") * usPerCount);
 }
 
 function getSerialProtocol(consoleSide, channel) {
   return protocolOfConfigByte(
-    getRegisterValue(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel), onebyte));
+    getRegisterValue(consoleEEPROM6, serialConfigRegister(consoleSide, channel), onebyte));
 }
 
 function getSerialProtocolSetting(consoleSide, channel) {
-  var config = getRegisterValue(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel), onebyte);
+  var config = getRegisterValue(consoleEEPROM6, serialConfigRegister(consoleSide, channel), onebyte);
   var protocol = protocolOfConfigByte(config);
   if (protocol !== "RS-485") {
     return protocol;
   }
-  if (config & bit5) {
-    return config & bit3 ? "RS-485 (1ms)" : "RS-485 (2us)";
+  if (config & serial_FIXED_TURNAROUND) {
+    return config & serial_1MS ? "RS-485 (1ms)" : "RS-485 (2us)";
   }
   return "RS-485 Custom";
 }
 
 function getSerialTimeout(consoleSide, channel) {
-  return serialTimeout(MOTHERBOARD_SETTINGS_PAGE, serialConfigRegister(consoleSide, channel),
-    MOTHERBOARD_US_PER_COUNT);
+  return serialTimeout(consoleEEPROM6, serialConfigRegister(consoleSide, channel),
+    SERIAL_TIMEOUT_MINIMUM);
 }
 
-var DX_PROTOCOLS = { 0x40: "RS-232", 0x44: "RS-422", 0x46: "RS-485", 0x54: "TTL" };
+var DX_PROTOCOLS = {
+  [DX_PROTOCOL_RS232]: "RS-232",
+  [DX_PROTOCOL_RS422]: "RS-422",
+  [DX_PROTOCOL_RS485]: "RS-485",
+  [DX_PROTOCOL_TTL]: "TTL"
+};
 
 function CalculateDXProtocol(page, register, timeoutRegister) {
-  var protocol = DX_PROTOCOLS[getRegisterValue(page, register, onebyte) & 0x56] || "DISABLED";
+  var protocol = DX_PROTOCOLS[getRegisterValue(page, register, onebyte) & DX_CONFIG_MASK] || "DISABLED";
   if (timeoutRegister === undefined || timeoutRegister === null || protocol !== "RS-485") {
     return protocol;
   }
   var timeoutConfig = getRegisterValue(page, timeoutRegister, onebyte);
-  if (timeoutConfig & bit1) {
+  if (timeoutConfig & dxMode_CUSTOM) {
     return "RS-485 (Custom)";
   }
-  return timeoutConfig & bit0 ? "RS-485 (1ms)" : "RS-485 (2us)";
+  return timeoutConfig & dxMode_1MS ? "RS-485 (1ms)" : "RS-485 (2us)";
 }
 
 function CalculateVDXProtocol(page, register) {
@@ -333,9 +460,9 @@ function CalculateVDXProtocol(page, register) {
 // The fixed settings come back as the texts "1000" and "2"; a programmed time-out is a number,
 // so that one that happens to round to 2 us still counts as custom.
 function CalculateVDXTimeout(page, register) {
-  var timeout = serialTimeout(page, register, VDX_US_PER_COUNT);
+  var timeout = serialTimeout(page, register, VDX_SERIAL_TIMEOUT_MINIMUM);
   var config = getRegisterValue(page, register, onebyte);
-  return config & bit5 ? String(timeout) : timeout;
+  return config & serial_FIXED_TURNAROUND ? String(timeout) : timeout;
 }
 
 function CalculateVDXProtocolSetting(page, register) {
@@ -351,52 +478,105 @@ function CalculateVDXProtocolSetting(page, register) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Ethernet PHY
+//
+// The motherboard's copper port as its PHY read window (consolePHY_READ, remotePHY_READ) shows
+// it. Speed, duplex and master/slave mean something only while the link is up; a window that
+// was read short (a register never stored) gives null, which the screens show as no data.
+
+var ETHERNET_NOT_LINKED = "NOT LINKED";
+
+// true: linked; false: powered down or no link; null: not known.
+function getEthernetLink(phyPage) {
+  var power = getRegisterValue(phyPage, phy_POWER, onebyte);
+  if (Number.isNaN(power)) {
+    return null;
+  }
+  if (power & phy_POWERED_DOWN) {
+    return false;
+  }
+  var link = getRegisterValue(phyPage, phy_LINK, onebyte);
+  return Number.isNaN(link) ? null : Boolean(link & phy_LINK_UP);
+}
+
+// The text of the PHY status bits while linked: "NOT LINKED" without a link, null when unknown.
+function ethernetStatusText(phyPage, describe) {
+  var link = getEthernetLink(phyPage);
+  if (link === false) {
+    return ETHERNET_NOT_LINKED;
+  }
+  var status = getRegisterValue(phyPage, phy_STATUS, onebyte);
+  return link === null || Number.isNaN(status) ? null : describe(status);
+}
+
+function getEthernetSpeed(phyPage) {
+  return ethernetStatusText(phyPage, function (status) {
+    if (status & phyStatus_1000BASE_T) {
+      return "1000BASE-T";
+    }
+    if (status & phyStatus_100BASE_TX) {
+      return "100BASE-Tx";
+    }
+    return status & phyStatus_10BASE_T ? "10BASE-T" : "UNKNOWN";
+  });
+}
+
+function getEthernetDuplex(phyPage) {
+  return ethernetStatusText(phyPage, function (status) {
+    return status & phyStatus_FULL_DUPLEX ? "FULL DUPLEX" : "HALF DUPLEX";
+  });
+}
+
+function getEthernetMasterSlave(phyPage) {
+  return ethernetStatusText(phyPage, function (status) {
+    return status & phyStatus_MASTER ? "MASTER" : "SLAVE";
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Revisions and speed grade
 
-var HARDWARE_REVISION_REGISTER = 0x05;
-var SPEED_GRADE_REGISTER = 0x08;
 var MOTHERBOARD_REVISION_UNKNOWN = 0xA1;
 var EX_REVISION_UNKNOWN = 8;
 var DX_REVISION_UNKNOWN = 7;
-var MOTHERBOARD_REVISION_9_FIRMWARE = 0xB0;
 
-function revisionOf(page, table, unknown) {
-  var code = getRegisterValue(page, HARDWARE_REVISION_REGISTER, onebyte);
+// Revision by the hardware code in the upper nibble of the revision register.
+function revisionOf(page, register, table, unknown) {
+  var code = getRegisterValue(page, register, onebyte);
   if (Number.isNaN(code)) {
     return NaN;
   }
-  var revision = table[code & 0xF0];
+  var revision = table[code & PCBA_CODE_MASK];
   return revision === undefined ? unknown : revision;
 }
 
 function getHardwareRevision(fpga0Page, firmwareNumber) {
-  var revision = revisionOf(fpga0Page, { 0x30: 8, 0x10: 6, 0x00: 5, 0x70: 10 }, MOTHERBOARD_REVISION_UNKNOWN);
+  var revision = revisionOf(fpga0Page, fpga0_PCBA_REV, { 0x30: 8, 0x10: 6, 0x00: 5, 0x70: 10 },
+    MOTHERBOARD_REVISION_UNKNOWN);
   return revision === 8 && firmwareNumber === MOTHERBOARD_REVISION_9_FIRMWARE ? 9 : revision;
 }
 
 function getHardwareRevisionEX(statusPage) {
-  return revisionOf(statusPage, { 0x20: 7, 0x10: 5, 0x00: 4 }, EX_REVISION_UNKNOWN);
+  return revisionOf(statusPage, card_HW_REVISION, { 0x20: 7, 0x10: 5, 0x00: 4 }, EX_REVISION_UNKNOWN);
 }
 
 function getHardwareRevisionDX(statusPage) {
-  return revisionOf(statusPage, { 0x00: 3, 0x10: 4, 0x30: 5, 0x70: 6 }, DX_REVISION_UNKNOWN);
+  return revisionOf(statusPage, card_HW_REVISION, { 0x00: 3, 0x10: 4, 0x30: 5, 0x70: 6 },
+    DX_REVISION_UNKNOWN);
 }
 
+// By the speed class, bits 5-4 of the Ethernet configuration register.
 var SPEED_GRADES = ["L1", "M1", "H1", "UNKNOWN"];
 
 function getBoardSpeed(fpga0Page) {
-  var register = getRegisterValue(fpga0Page, SPEED_GRADE_REGISTER, onebyte);
-  return Number.isNaN(register) ? "UNKNOWN" : SPEED_GRADES[(register >> 4) & 0x03];
+  var register = getRegisterValue(fpga0Page, fpga0_ETHERNET_CONFIG, onebyte);
+  return Number.isNaN(register) ? "UNKNOWN" : SPEED_GRADES[(register & ethernetConfig_SPEED_CLASS) >> 4];
 }
 
 // ---------------------------------------------------------------------------------------------
 // Cards and the stack string
 
-var FAR_SIDE_OFFSET = 0x20;
 var CARD_POSITIONS = [1, 2, 3, 4];
-var PART_NUMBER_REGISTER = 0x01;
-var ROLE_REGISTER = 0x09;
-var MOTHERBOARD_ROLE_REGISTER = 0x01;
 
 function checkCardPosition(position) {
   if (CARD_POSITIONS.indexOf(Number(position)) === -1) {
@@ -410,9 +590,9 @@ function getStatusPage(slot, position, module) {
   var index = checkCardPosition(position) - 1;
   var page;
   if (Number(slot) === Low_Speed) {
-    page = 0x46 + index;
+    page = dx_pages[index];
   } else if (Number(slot) === Med_Speed) {
-    page = 0x4A + 2 * index;
+    page = expansionStatusPages[index];
   } else {
     throw new RangeError("Invalid slot: " + slot);
   }
@@ -420,7 +600,7 @@ function getStatusPage(slot, position, module) {
 }
 
 function determineCardInSlot(page, slot, position, module) {
-  var partNumber = getRegisterValue(page, PART_NUMBER_REGISTER, onebyte);
+  var partNumber = getRegisterValue(page, card_PART_NUMBER, onebyte);
   if (Number(slot) === Low_Speed) {
     return partNumber === DX_PART_NUMBER ? String(isDX) : String(isNone);
   }
@@ -456,16 +636,16 @@ function verifyStack(stack) {
 function roleOf(card, position, farSide) {
   var module = farSide ? "remote" : "local";
   if (card === isQMR) {
-    return { page: MOTHERBOARD_SETTINGS_PAGE + (farSide ? FAR_SIDE_OFFSET : 0),
-      register: MOTHERBOARD_ROLE_REGISTER, setMeansConsole: false, place: "QMR" };
+    return { page: farSide ? remoteEEPROM6 : consoleEEPROM6, register: eeprom6_CONFIGURATIONS,
+      bit: config_REMOTE, setMeansConsole: false, place: "QMR" };
   }
   if (card === isEX || card === isVDX) {
-    return { page: getStatusPage(Med_Speed, position, module), register: ROLE_REGISTER,
-      setMeansConsole: false, place: "MS" + position };
+    return { page: getStatusPage(Med_Speed, position, module), register: card_ROLE,
+      bit: card_ROLE_BIT, setMeansConsole: false, place: "MS" + position };
   }
   if (card === isDX) {
-    return { page: getStatusPage(Low_Speed, position, module), register: ROLE_REGISTER,
-      setMeansConsole: true, place: "LS" + position };
+    return { page: getStatusPage(Low_Speed, position, module), register: card_ROLE,
+      bit: card_ROLE_BIT, setMeansConsole: true, place: "LS" + position };
   }
   return null;
 }
@@ -480,7 +660,7 @@ function checkProperConfiguration(card, position, farSide) {
   if (!warning) {
     return;
   }
-  var bitSet = BitSet(role.page, role.register, bit0) > 0;
+  var bitSet = BitSet(role.page, role.register, role.bit) > 0;
   var isConsole = role.setMeansConsole ? bitSet : !bitSet;
   var misconfigured = farSide ? isConsole : !isConsole;
   warning.style.display = misconfigured ? "block" : "none";
@@ -595,31 +775,24 @@ function load_quadracmd(list, page, register, byte1, timeout, byte4) {
   pushBlock(list, page, register, byte1, [byte1].concat(wordBytes(timeout), [byte4]));
 }
 
-var WRITE_UNLOCK_VALUE = 0x3C;
-var WRITE_LOCK_VALUE = 0x00;
-var MOTHERBOARD_CONTROL_PAGE = 0x43;
-var LOCK_REGISTER = 0x06;
-var SETTINGS_VALID_REGISTER = 0x01;
-var FAR_SETTINGS_TRIGGER_REGISTER = 0x83;
-var NEAR_STATISTICS_REGISTER = 0x07;
-var FAR_STATISTICS_REGISTER = 0x87;
-var DX_LOCK_REGISTER = 0xC5;
-
-var UNLOCK_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, LOCK_REGISTER, WRITE_UNLOCK_VALUE);
-var LOCK_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, LOCK_REGISTER, WRITE_LOCK_VALUE);
-var SETTINGS_VALID_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, SETTINGS_VALID_REGISTER, 0x01);
-// Copies the far-side settings window (page 0x43 from 0x82) into the far settings memory.
-var FAR_SETTINGS_TRIGGER_CLEAR_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, FAR_SETTINGS_TRIGGER_REGISTER, 0x00);
-var FAR_SETTINGS_TRIGGER_SET_CMD = writeByteCommand(MOTHERBOARD_CONTROL_PAGE, FAR_SETTINGS_TRIGGER_REGISTER, 0x01);
+var UNLOCK_CMD = writeByteCommand(consoleFPGA1, Unlock_Offs, WRITE_UNLOCK_VALUE);
+var LOCK_CMD = writeByteCommand(consoleFPGA1, Unlock_Offs, WRITE_LOCK_VALUE);
+var verifySettings = writeByteCommand(consoleFPGA1, fpga1_SETTINGS_VALID, SETTINGS_VALID);
+// Copies the far-side settings window into the far settings memory.
+var FAR_SETTINGS_TRIGGER_CLEAR_CMD = writeByteCommand(consoleFPGA1, remote_SETTINGS_TRIGGER, TRIGGER_CLEAR);
+var FAR_SETTINGS_TRIGGER_SET_CMD = writeByteCommand(consoleFPGA1, remote_SETTINGS_TRIGGER, TRIGGER_SET);
 
 // Lock register of a card, given the card's status page (getStatusPage): EX and VDX cards lock
-// through their settings page (status page + 1), DX cards through their own page.
+// through their settings page, DX cards through their own page.
 function cardLockAddress(card, statusPage) {
   if (card === isDX) {
-    return { page: statusPage, register: DX_LOCK_REGISTER };
+    return { page: statusPage, register: DX_Unlock_Offs };
   }
-  if (card === isEX || card === isVDX) {
-    return { page: statusPage + 1, register: LOCK_REGISTER };
+  if (card === isEX) {
+    return { page: statusPage + EX_Console_Setting, register: EX_Lock_Offset };
+  }
+  if (card === isVDX) {
+    return { page: statusPage + VDX_Console_Setting, register: VDX_Lock_Offset };
   }
   throw new Error("Unknown Board ID!");
 }
@@ -635,20 +808,20 @@ function cardLockCommand(card, statusPage) {
 }
 
 // Settings valid, then the reset bit cleared, set and cleared again. The card kinds reset
-// through the card's settings page, with the far side's bit in register 0x87 of that same page.
+// through the near card's settings page, the far side's bit in that same page.
 function statisticsResetCommands(kind, position) {
   var side = String(kind).toLowerCase();
   var page;
   if (side === "local" || side === "remote") {
-    page = MOTHERBOARD_CONTROL_PAGE;
+    page = consoleFPGA1;
   } else if (side === "localexpansion" || side === "remoteexpansion") {
-    page = getStatusPage(Med_Speed, position, "local") + 1;
+    page = expansionSettingsPages[checkCardPosition(position) - 1];
   } else {
     throw new Error("Unknown statistics kind: " + kind);
   }
-  var register = side.indexOf("remote") === 0 ? FAR_STATISTICS_REGISTER : NEAR_STATISTICS_REGISTER;
-  return [SETTINGS_VALID_CMD, writeByteCommand(page, register, 0x00),
-    writeByteCommand(page, register, 0x01), writeByteCommand(page, register, 0x00)];
+  var register = side.indexOf("remote") === 0 ? REMOTE_STATS_RESET : CONSOLE_STATS_RESET;
+  return [verifySettings, writeByteCommand(page, register, TRIGGER_CLEAR),
+    writeByteCommand(page, register, TRIGGER_SET), writeByteCommand(page, register, TRIGGER_CLEAR)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -680,6 +853,7 @@ function fixedMarkup(strings) {
 // The element's content becomes `content`: our fixedMarkup as markup, anything else as text.
 function setElementContent(element, content) {
   if (content instanceof FixedMarkup) {
+    // eslint-disable-next-line no-restricted-syntax -- the one place our own markup goes in
     element.innerHTML = content.html;
   } else {
     element.textContent = content;
@@ -691,7 +865,6 @@ function setElementContent(element, content) {
 
 var BUTTON_LIVE = "btn primary vertical-center";
 var BUTTON_GREY = "btn_unavailable vertical-center";
-var STACK_VIEW_ADDRESS = "qrc:/html/K57-QMR/stack-view.html";
 var SPINNER_CLASS = "fa fa-refresh fa-spin";
 
 function offlineModeOn() {
@@ -727,7 +900,7 @@ function setNavigationDisabled(flag) {
   }
   var back = setButtonLook("backButton", !flag);
   if (back) {
-    back.onclick = flag ? null : function () { window.location.href = STACK_VIEW_ADDRESS; };
+    back.onclick = flag ? null : function () { window.location.href = SCREENS.stackView; };
   }
   var header = headerDocument();
   if (header) {

@@ -21,9 +21,7 @@ var MEMORY_SPACES = 3;
 var PAGES_PER_SPACE = 128;
 var REGISTERS_PER_PAGE = 256;
 
-// Pseudo-pages of the cache for the answers of "i" and "t", which address no page.
-var INFO_PAGE = 0x55;
-var MEASUREMENT_PAGE = 0x56;
+// How much of the answers of "i" and "t" the cache keeps, in their slots idata and tdata.
 var INFO_BYTES = 7;
 var XFP_INFO_BYTES = 63;
 var MEASUREMENT_BYTES = 12;
@@ -85,7 +83,7 @@ function substituteBridge() {
     "board_status", "ports_updated", "port_status", "info_msg", "cmd_executed", "sound_enabled"];
   var methodNames = ["qdebug", "start_data_refresh", "stop_data_refresh", "flush", "exec",
     "request_setting", "update_setting", "get_text_file", "fopen", "fclose", "screenIsQMR",
-    "save_file_dialog", "confirm_dialog", "alert_dialog", "save_project"];
+    "save_file_dialog", "confirm_dialog", "alert_dialog", "save_project", "request_state"];
   var bridge = {};
   signalNames.forEach(function (name) {
     bridge[name] = { connect: function () {}, disconnect: function () {} };
@@ -103,6 +101,9 @@ function openBridge(bridge, oncomplete) {
   if (oncomplete) {
     oncomplete();
   }
+  // The host announces its state when the load finishes, which a channel that opened later has
+  // missed: ask again (port list, sound, board and port status follow, in this order).
+  bridge.request_state();
 }
 
 function connectSignals(bridge) {
@@ -244,10 +245,13 @@ function onPortsUpdated(json) {
 // ---------------------------------------------------------------------------------------------
 // Reply dispatch
 
+// Every reply is reported taken once handled, refused or failed alike: the host holds its
+// polling while a few replies wait here, so a page is never sent more than it can take.
 function datarecvd(text) {
   handleGuarded(function () {
     dispatchReply(text);
   });
+  qtobj.reply_taken();
 }
 
 // A screen that reads outside its declared pages or a translate without result: the rest of
@@ -453,16 +457,12 @@ function storeBytes(page, start, bytes) {
   i2c.local[0][page] = slot;
 }
 
-function screenPath() {
-  return window.location.pathname;
-}
-
 function onStackView() {
-  return /\/K57-QMR\/stack-view\.html$/.test(screenPath());
+  return isScreen(SCREENS.stackView);
 }
 
 function onXfpMainView() {
-  return /\/K57-XFP\/XFP-main-view\.html$/.test(screenPath());
+  return isScreen(SCREENS.xfpMainView);
 }
 
 function showWarningLabel(shown) {
@@ -492,9 +492,9 @@ function notePresence(reply) {
   var qms = onQMSScreen();
   if (reply.empty) {
     if (qms) {
-      if (reply.page === 0x58) {
+      if (reply.page === B0Addr) {
         sessionStorage.setItem("B0exists", "false");
-      } else if (reply.page === 0x50) {
+      } else if (reply.page === A0Addr) {
         sessionStorage.setItem("A0existsQMS", "false");
       }
     } else if (onStackView() && reply.type === "v") {
@@ -506,9 +506,9 @@ function notePresence(reply) {
   if (onStackView() && reply.type === "v" &&
       sessionStorage.getItem("failedRead") === String(reply.page)) {
     showWarningLabel(false);
-  } else if (qms && reply.page === 0x50) {
+  } else if (qms && reply.page === A0Addr) {
     sessionStorage.setItem("A0existsQMS", "true");
-  } else if (qms && reply.page === 0x58) {
+  } else if (qms && reply.page === B0Addr) {
     sessionStorage.setItem("B0exists", "true");
   }
 }
@@ -525,13 +525,13 @@ function storeReply(reply) {
     if (reply.empty && (xfp || onQMSScreen())) {
       showWarningLabel(true);
     }
-    storePseudoPage(INFO_PAGE, reply.data, xfp ? XFP_INFO_BYTES : INFO_BYTES);
+    storePseudoPage(idata, reply.data, xfp ? XFP_INFO_BYTES : INFO_BYTES);
     break;
   case "t\r\n":
     if (reply.empty && onQMSScreen()) {
       showWarningLabel(true);
     }
-    storePseudoPage(MEASUREMENT_PAGE, reply.data, MEASUREMENT_BYTES);
+    storePseudoPage(tdata, reply.data, MEASUREMENT_BYTES);
     break;
   case "z\r\n":
     if (xfp) {
@@ -572,7 +572,7 @@ function storePseudoPage(page, data, count) {
 
 // The near transceiver's pages count as present when any byte is not zero.
 function notePageHasData(page) {
-  var key = page === 0x38 ? "A0Exists" : page === 0x39 ? "A2Exists" : null;
+  var key = page === consoleSFP_A0 ? "A0Exists" : page === consoleSFP_A2 ? "A2Exists" : null;
   if (key) {
     var cells = i2c.local[0][page];
     var present = cells.some(function (cell) {
@@ -628,7 +628,7 @@ function loadCachedi2c() {
 
 function loadCachedMediaConverteri2c() {
   qdebug("Loading cached Media Converter i2c");
-  [0x50, 0x51, INFO_PAGE, MEASUREMENT_PAGE, 0x57, 0x58, 0x59].forEach(function (page) {
+  [A0Addr, A2Addr, idata, tdata, QMS_EEPROM, B0Addr, B2Addr].forEach(function (page) {
     if (isPageCached(page)) {
       handleGuarded(function () {
         data_received_common(page);
@@ -854,18 +854,25 @@ function pageOfEntry(entry) {
 // Sends a list of commands one at a time, each after the reply to the previous one, with a
 // time-out per command; see the options below. Every screen that sends a list uses this. The
 // list owns the replies (data_received_cb) until it ends; once another owner takes them over,
-// the list ends at its next time-out without resending.
-//   timeoutMs (5000), delayBeforeSend (ms of Delay before each send),
+// the list ends at its next time-out or pause without sending anything more.
+//   timeoutMs (5000);
+//   delayBeforeSend, delayAfterSend: ms of pause before each send, and after each send before
+//     its time-out starts and its reply is taken (the unit needs the time to take a write). The
+//     page stays alive during a pause; a reply that comes during the pause after a send is taken
+//     when the pause ends, one that comes before a send answers nothing of this list;
 //   onUnwanted(page): when given, replies for another page than the outstanding command's are
 //     ignored and reported here;
 //   onReply(entry, page, reg, count): after each reply that answers the outstanding command;
 //   onTimeout(entry, control): control.resend() or control.abandon(); without it, abandons;
 //   onDone(): after the reply to the last command.
 function stepCommands(commands, options) {
-  var opts = Object.assign({ timeoutMs: COMMAND_TIMEOUT_MS, delayBeforeSend: 0 }, options || {});
+  var opts = Object.assign({ timeoutMs: COMMAND_TIMEOUT_MS, delayBeforeSend: 0, delayAfterSend: 0 },
+    options || {});
   var queue = commands.slice();
   var outstanding = null;
   var timer = null;
+  var cancelPause = null;
+  var replyDuringPause = null;
   var finished = false;
 
   function stopTimer() {
@@ -878,24 +885,56 @@ function stepCommands(commands, options) {
   function finish() {
     finished = true;
     outstanding = null;
+    replyDuringPause = null;
     stopTimer();
+    if (cancelPause) {
+      cancelPause();
+      cancelPause = null;
+    }
+  }
+
+  // Another sequence or the polling took the replies over: this list is over, and sending more
+  // would only disturb the new owner.
+  function ownerChanged() {
+    if (data_received_cb === step) {
+      return false;
+    }
+    finish();
+    return true;
+  }
+
+  function pause(milliseconds, then) {
+    if (!milliseconds) {
+      then();
+      return;
+    }
+    cancelPause = Delay(milliseconds, function () {
+      cancelPause = null;
+      if (!ownerChanged()) {
+        then();
+      }
+    });
   }
 
   function send(entry) {
-    outstanding = entry;
-    if (opts.delayBeforeSend) {
-      Delay(opts.delayBeforeSend);
-    }
-    execcmd(commandOf(entry));
-    timer = window.setTimeout(onTimeout, opts.timeoutMs);
+    outstanding = null;
+    pause(opts.delayBeforeSend, function () {
+      outstanding = entry;
+      execcmd(commandOf(entry));
+      pause(opts.delayAfterSend, function () {
+        timer = window.setTimeout(onTimeout, opts.timeoutMs);
+        var reply = replyDuringPause;
+        replyDuringPause = null;
+        if (reply) {
+          step(reply.page, reply.reg, reply.count);
+        }
+      });
+    });
   }
 
   function onTimeout() {
     timer = null;
-    // Another sequence or the polling took the replies over: this list is over, and resending
-    // its command would only disturb the new owner.
-    if (data_received_cb !== step) {
-      finish();
+    if (ownerChanged()) {
       return;
     }
     var entry = outstanding;
@@ -917,11 +956,19 @@ function stepCommands(commands, options) {
       return;
     }
     var answered = page === undefined ? null : outstanding;
+    if (page !== undefined && !answered) {
+      return;
+    }
     if (answered && opts.onUnwanted && page !== pageOfEntry(answered)) {
       opts.onUnwanted(page);
       return;
     }
+    if (answered && cancelPause) {
+      replyDuringPause = { page: page, reg: reg, count: count };
+      return;
+    }
     stopTimer();
+    outstanding = null;
     if (answered && opts.onReply) {
       opts.onReply(answered, page, reg, count);
     }
@@ -994,13 +1041,15 @@ function set_comms_message(text) {
 // ---------------------------------------------------------------------------------------------
 // Time
 
-// Holds the page: replies and timers wait until it returns. Measured on the monotonic clock,
-// so a pause across midnight or a clock change still ends on time.
-function Delay(milliseconds) {
-  var end = performance.now() + milliseconds;
-  while (performance.now() < end) {
-    // busy wait, by design: the write sequences rely on the page not running anything else
-  }
+// Runs `then` once the time has passed, without holding the page: the header lamps, the debug
+// line and dialogs stay alive during a write list, and replies are stored as they come. Page
+// timers run on the monotonic clock, so a pause across midnight or a clock change still ends on
+// time. Returns a function that cancels the pause.
+function Delay(milliseconds, then) {
+  var timer = window.setTimeout(then, milliseconds);
+  return function () {
+    window.clearTimeout(timer);
+  };
 }
 
 function getCurrentTimeString() {

@@ -215,19 +215,23 @@ class Application {
     return closed;
   }
 
-  // Kills the page's render process (a QtWebEngineProcess below the application). The DevTools
-  // endpoint names the renderer; /proc confirms that it is ours.
-  async killRenderProcess() {
+  // The pids of the page's render processes (QtWebEngineProcess helpers below the application).
+  // The DevTools endpoint names the renderers; /proc confirms that they are ours.
+  async renderProcesses() {
     const helpers = procfs.webEngineHelpers(this.process.pid);
     const helperPids = new Set(helpers.map((helper) => helper.pid));
-    let renderers;
     try {
       const { processInfo } = await this.connection.send('SystemInfo.getProcessInfo');
-      renderers = processInfo.filter((info) => info.type === 'renderer' && helperPids.has(info.id)).map((info) => info.id);
+      return processInfo.filter((info) => info.type === 'renderer' && helperPids.has(info.id)).map((info) => info.id);
     } catch {
       // Older engines: a renderer is a helper forked by another helper (the zygote).
-      renderers = helpers.filter((helper) => helperPids.has(helper.parent)).map((helper) => helper.pid);
+      return helpers.filter((helper) => helperPids.has(helper.parent)).map((helper) => helper.pid);
     }
+  }
+
+  // Kills the page's render processes.
+  async killRenderProcess() {
+    const renderers = await this.renderProcesses();
     if (renderers.length === 0) throw new Error(`no render process found below ${this.process.pid}`);
     for (const pid of renderers) {
       this.page.expectCrash();

@@ -25,10 +25,14 @@ function installRecorder() {
     document: Math.random().toString(36).slice(2),
     seq: 0,
     events: [],
+    counts: {}, // every arrival per signal, kept or not
+    unkept: new Set(),
     original: {},
     takenOver: false,
   };
   state.record = (name, args) => {
+    state.counts[name] = (state.counts[name] || 0) + 1;
+    if (state.unkept.has(name)) return;
     state.events.push({ seq: ++state.seq, name, args, time: performance.now() });
     if (state.events.length > 50000) state.events.splice(0, 25000);
   };
@@ -125,6 +129,24 @@ class Bridge {
   async count(name, { since } = {}) {
     await this.ready();
     return this.withRecorder((state, wanted, mark) => state.after(mark, wanted).length, name, since || null);
+  }
+
+  // Stops keeping the events of these signals: a flood of replies would otherwise fill the
+  // page's memory with their texts. They are still counted (tally), but events(), count() and
+  // the waits no longer see them.
+  async countOnly(names) {
+    await this.ready();
+    return this.withRecorder((state, unkept) => {
+      for (const name of unkept) state.unkept.add(name);
+      return true;
+    }, names);
+  }
+
+  // How many times the signal has arrived in this document, and the page's performance.now()
+  // when it was asked: { count, time }.
+  async tally(name) {
+    await this.ready();
+    return this.withRecorder((state, wanted) => ({ count: state.counts[wanted] || 0, time: performance.now() }), name);
   }
 
   // The first `count` events of the signal after the mark whose arguments satisfy where (a

@@ -5,6 +5,20 @@ function byteText(value) {
   return Number.isNaN(value) ? "?" : "0x" + formByte(value);
 }
 
+// Identification text (serial and part numbers) as a status screen shows it: every byte as the
+// character it codes, up to the first zero, whatever the unit holds.
+function identificationText(page, first, count) {
+  var text = "";
+  for (var register = first; register < first + count; register += 1) {
+    var byte = getRegisterValue(page, register, onebyte);
+    if (!byte) {
+      break;
+    }
+    text += String.fromCharCode(byte);
+  }
+  return text;
+}
+
 function linkElement(id, lampId, page) {
   return [
     { id: id, page: page, translate: function () {
@@ -19,7 +33,7 @@ function linkElement(id, lampId, page) {
 function runtimetest_specs() {
   this.dataset = {
     oneshot: { local: [[0x43]], remote: [] },
-    refresh: { local: [[0x42, 0x62, 0x38, 0x39]], remote: [] }
+    refresh: { local: [[0x42, 0x62, 0x38, 0x39, 0x41]], remote: [] }
   };
   this.elements = [
     // One-shot pages are not polled: their values are shown when a polled page arrives.
@@ -34,6 +48,10 @@ function runtimetest_specs() {
     } },
     { id: "rx_power", pages: [0x38, 0x39], translate: function () {
       return { innerHTML: getRxPower(0x38, 0x39).toFixed(1) + " dBm" };
+    } },
+    // The motherboard's assembly part number and what follows it in its identification memory.
+    { id: "part_number", page: 0x41, translate: function () {
+      return { innerHTML: identificationText(0x41, 0x20, 0x40) };
     } }
   ].concat(linkElement("near_link", "near_lamp", 0x42), linkElement("far_link", "far_lamp", 0x62));
 }

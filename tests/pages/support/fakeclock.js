@@ -1,8 +1,6 @@
 'use strict';
 // A clock for page windows that moves only when a test says so: timers run in due order on
-// tick(). performance.now() also advances by a millisecond on every read, because a page's busy
-// wait (Delay) would otherwise spin forever on a frozen clock; time a busy wait spends is thus
-// real time on this clock, and timers falling due meanwhile run on the next tick().
+// tick(), and performance.now() and Date follow it.
 class FakeClock {
   constructor(startMs = Date.UTC(2024, 4, 15, 11, 2, 7, 41)) {
     this.now = 0;
@@ -17,7 +15,7 @@ class FakeClock {
     window.setInterval = (fn, delay = 0, ...args) => clock.add(fn, delay, args, true);
     window.clearTimeout = (id) => clock.timers.delete(id);
     window.clearInterval = (id) => clock.timers.delete(id);
-    Object.defineProperty(window.performance, 'now', { value: () => ++clock.now, configurable: true });
+    Object.defineProperty(window.performance, 'now', { value: () => clock.now, configurable: true });
     const RealDate = window.Date;
     class PageDate extends RealDate {
       constructor(...args) {

@@ -22,6 +22,7 @@ function addHeaderFrame(page) {
   page.clock.install(window);
   window.addEventListener('error', (event) => page.errors.push(event.error || event.message));
   window.document.body.innerHTML = htmlBody('K57-QMR/header.html');
+  window.eval(scriptText('scripts/screens.js'));
   window.eval(scriptText('K57-QMR/scripts/header.js'));
   return {
     frame,

@@ -4,7 +4,7 @@
 // take the same road as in the application.
 //
 //   const page = await openPage({ path: '/html/K57-QMR/stack-view.html', body: '<div id="x">',
-//                                 scripts: ['scripts/misc.js', 'scripts/qtcomms.js'],
+//                                 scripts: ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js', 'scripts/qtcomms.js'],
 //                                 session: { board_status: '2' }, local: {} });
 //   page.run('init_qtcomms(() => {})'); await page.settle();
 //   page.bridge.emit('replyrecvd', text); page.clock.tick(5000);

@@ -2,15 +2,16 @@
 // of both ends, so that the header's uplink and downlink lamps follow the optical link wherever
 // the technician is.
 
-var NEAR_FPGA0_PAGE = 0x42;
-var FAR_FPGA0_PAGE = 0x62;
-var FPGA0_LINK_STATUS = 0x06;
-// Set while the optical link of that end is up; clear means a link fault.
-var LINK_UP_MASK = bit4;
 var FAR_STACK_FAULT_BORDER = "3px inset red";
 
 function linkHasFault(page) {
-  return !BitSet(page, FPGA0_LINK_STATUS, LINK_UP_MASK);
+  return !BitSet(page, fpga0_LINK_STATUS, linkStatus_LINK_UP);
+}
+
+// A motherboard's receiving side of the link, as the link lamps of the stack view and the optical
+// screen show it: in error without light or without the link.
+function opticalLinkInError(page) {
+  return Boolean(BitSet(page, fpga0_LINK_STATUS, linkStatus_NO_LIGHT)) || linkHasFault(page);
 }
 
 function showHeaderLinkLamp(header, lampId, arrowId, fault) {
@@ -19,8 +20,8 @@ function showHeaderLinkLamp(header, lampId, arrowId, fault) {
 }
 
 function showOpticalLinkStatus() {
-  var uplinkFault = linkHasFault(NEAR_FPGA0_PAGE);
-  var downlinkFault = linkHasFault(FAR_FPGA0_PAGE);
+  var uplinkFault = linkHasFault(consoleFPGA0);
+  var downlinkFault = linkHasFault(remoteFPGA0);
   var header = headerDocument();
   // The header frame may still be loading; the next arrival of either page catches up.
   if (header && header.getElementById("uplinkStatus")) {
@@ -35,9 +36,9 @@ function showOpticalLinkStatus() {
 var commonspecs = {
   dataset: {
     oneshot: { local: [[], []], remote: [[], []] },
-    refresh: { local: [[NEAR_FPGA0_PAGE, FAR_FPGA0_PAGE], []], remote: [[], []] }
+    refresh: { local: [[consoleFPGA0, remoteFPGA0], []], remote: [[], []] }
   },
   elements: [
-    { id: "", pages: [NEAR_FPGA0_PAGE, FAR_FPGA0_PAGE], operation: showOpticalLinkStatus }
+    { id: "", pages: [consoleFPGA0, remoteFPGA0], operation: showOpticalLinkStatus }
   ]
 };

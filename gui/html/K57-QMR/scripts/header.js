@@ -5,11 +5,10 @@
 var host = window.parent;
 
 var NO_PORT = "<None>";
-var STACK_VIEW = "qrc:/html/K57-QMR/stack-view.html";
 var BOARD_TYPE_SCREENS = {
-  "K57-QMR": STACK_VIEW,
-  "K57-QMS2": "qrc:/html/K57-QMS2/main-view.html",
-  "K57-XFP": "qrc:/html/K57-XFP/XFP-main-view.html"
+  "K57-QMR": BOARD_START_SCREENS.QMR,
+  "K57-QMS2": BOARD_START_SCREENS.QMS2,
+  "K57-XFP": BOARD_START_SCREENS.XFP
 };
 var DEFAULT_BOARD_TYPE = "K57-QMR";
 
@@ -43,10 +42,10 @@ function goTo(address) {
 
 // What each ribbon link does while it is live.
 var LINK_ACTIONS = {
-  "Nav-Stack": goTo(STACK_VIEW),
-  "Nav-Optical": goTo("qrc:/html/K57-QMR/optical.html"),
-  "Nav-Engineering": goTo("qrc:/html/K57-QMR/advanced.html"),
-  "Nav-Varen": goTo("qrc:/html/K57-QMR/eng.html"),
+  "Nav-Stack": goTo(SCREENS.stackView),
+  "Nav-Optical": goTo(SCREENS.optical),
+  "Nav-Engineering": goTo(SCREENS.advanced),
+  "Nav-Varen": goTo(SCREENS.eng),
   "Reload-Page": function () {
     host.location.reload();
   },
@@ -94,7 +93,7 @@ function hideLinkLamps() {
 // there says nothing about the connection.
 function watchesReplySilence() {
   var path = host.location.pathname;
-  return path.indexOf("/K57-QMR/settings/") < 0 && !/\/K57-QMR\/advanced\.html$/.test(path);
+  return !isScreenIn(QMR_SETTINGS_SCREENS, path) && !isScreen(SCREENS.advanced, path);
 }
 
 function millisecondsSinceLastReply() {

@@ -2,24 +2,26 @@
 // side by side. The tiles are filled once, when every page of both stacks has been read; the
 // link lamps, the losses and the warnings follow every polling pass.
 
-var STACK_SCREENS = "qrc:/html/K57-QMR/";
 var STACK_REST_CLASS = "fa fa-fw";
 var STACK_XFP_PROBE = "z";
 // Near-side settings registers with one bit per LS position: set = DX, clear = AX.
-var STACK_LS_MODE_REGISTER = { local: 0x0E, remote: 0x0F };
+var STACK_LS_MODE_REGISTER = { local: eeprom6_CONSOLE_LSE_SETTINGS, remote: eeprom6_REMOTE_LSE_SETTINGS };
 // Card names by stack-string character.
 var STACK_CARDS = { "1": "EX", "2": "VDX", "3": "DX" };
 var STACK_CARD_IDS = { "1": isEX, "2": isVDX, "3": isDX };
 var STACK_WARNING_BOXES = ["expansionsTable", "isAXConfigured", "isBoardConfiguredWrong"];
+var STACK_NEAR_SFP = { a0: consoleSFP_A0, a2: consoleSFP_A2 };
+var STACK_FAR_SFP = { a0: remoteSFP_A0, a2: remoteSFP_A2 };
 
 function stackview_specs() {
   var view = this;
   this.dataset = {
-    oneshot: { local: [[0x43], []], remote: [[], []] },
+    oneshot: { local: [[consoleFPGA1], []], remote: [[], []] },
     refresh: {
-      local: [[STACK_XFP_PROBE, 0x38, 0x39, 0x40, 0x41, 0x42, 0x58, 0x59, 0x60, 0x62,
-        0x46, 0x47, 0x48, 0x49, 0x4A, 0x4C, 0x4E, 0x50,
-        0x66, 0x67, 0x68, 0x69, 0x6A, 0x6C, 0x6E, 0x70], []],
+      local: [[STACK_XFP_PROBE, consoleSFP_A0, consoleSFP_A2, consoleEEPROM6, consoleEEPROM7,
+        consoleFPGA0, remoteSFP_A0, remoteSFP_A2, remoteEEPROM6, remoteFPGA0]
+        .concat(dx_pages, expansionStatusPages, stackFarPages(dx_pages),
+          stackFarPages(expansionStatusPages)), []],
       remote: [[], []]
     }
   };
@@ -31,6 +33,12 @@ function stackview_specs() {
       view.completePreload();
     }
   }];
+}
+
+function stackFarPages(pages) {
+  return pages.map(function (page) {
+    return page + FAR_SIDE_OFFSET;
+  });
 }
 
 // Every page the screen reads, so that the tiles are built from a complete picture.
@@ -114,8 +122,8 @@ stackview_specs.prototype.fillTile = function (position, character, opposite) {
   } else if (card) {
     text.textContent = position.name + " - " + card;
     tile.className = "grid-item expansion-card";
-    this.makeLink(tile, STACK_SCREENS + card + "-status.html?module=" + position.side +
-      "&slot=" + position.slot + "&card=" + position.card);
+    this.makeLink(tile, withQuery(CARD_STATUS_SCREENS[card],
+      { module: position.side, slot: position.slot, card: position.card }));
   } else {
     if (character !== String(isNone)) {
       console.log("Unknown Board " + character + " Detected at index " + position.index);
@@ -131,11 +139,11 @@ stackview_specs.prototype.openStackScreens = function () {
     var tile = document.getElementById(side + "_motherboard");
     tile.className = "grid-item motherboard";
     document.getElementById(side + "_motherboard_header").textContent = "QMR";
-    view.makeLink(tile, STACK_SCREENS + "motherboard.html?module=" + side);
+    view.makeLink(tile, withQuery(SCREENS.motherboard, { module: side }));
   });
   var table = document.getElementById("optical_table");
   table.className = "optical";
-  this.makeLink(table, STACK_SCREENS + "optical.html");
+  this.makeLink(table, SCREENS.optical);
 };
 
 stackview_specs.prototype.makeLink = function (element, address) {
@@ -159,13 +167,13 @@ stackview_specs.prototype.openScreen = function (address) {
 stackview_specs.prototype.fullElements = function () {
   var view = this;
   return [
-    stackLinkLamp("outbound_link1_status", 0x42),
-    stackLinkLamp("inbound_link1_status", 0x62),
-    stackLinkLoss("outbound_link1_loss", { a0: 0x38, a2: 0x39 }, { a0: 0x58, a2: 0x59 }),
-    stackLinkLoss("inbound_link1_loss", { a0: 0x58, a2: 0x59 }, { a0: 0x38, a2: 0x39 }),
+    stackLinkLamp("outbound_link1_status", consoleFPGA0),
+    stackLinkLamp("inbound_link1_status", remoteFPGA0),
+    stackLinkLoss("outbound_link1_loss", STACK_NEAR_SFP, STACK_FAR_SFP),
+    stackLinkLoss("inbound_link1_loss", STACK_FAR_SFP, STACK_NEAR_SFP),
     // The checks before the boxes, so that a box follows its messages in the same pass.
-    { id: "", page: 0x40, operation: function () { view.checkStacks(); } },
-    { id: "", page: 0x40, operation: showStackWarningBoxes }
+    { id: "", page: consoleEEPROM6, operation: function () { view.checkStacks(); } },
+    { id: "", page: consoleEEPROM6, operation: showStackWarningBoxes }
   ];
 };
 
@@ -175,8 +183,7 @@ function stackLinkLamp(id, fpga0Page) {
     id: id,
     page: fpga0Page,
     translate: function () {
-      var inError = BitSet(fpga0Page, 0x06, bit3) || !BitSet(fpga0Page, 0x06, bit4);
-      return { class: inError ? STATUS_ERROR : STATUS_GOOD };
+      return { class: opticalLinkInError(fpga0Page) ? STATUS_ERROR : STATUS_GOOD };
     }
   };
 }
@@ -186,7 +193,7 @@ function stackLinkLoss(id, sender, receiver) {
     id: id,
     pages: [sender.a0, sender.a2, receiver.a0, receiver.a2],
     translate: function () {
-      var loss = getTxPower(sender.a0, sender.a2) - getRxPower(receiver.a0, receiver.a2);
+      var loss = sfpLinkLoss(sender.a0, sender.a2, receiver.a0, receiver.a2);
       return stackLossText(loss);
     }
   };
@@ -227,7 +234,7 @@ function checkStackPosition(position, character) {
   var farSide = position.side === "remote";
   if (position.slot === Low_Speed && card === isDX) {
     checkProperConfiguration(isDX, position.card, farSide);
-    var dxMode = BitSet(0x40, STACK_LS_MODE_REGISTER[position.side], 1 << (position.card - 1));
+    var dxMode = BitSet(consoleEEPROM6, STACK_LS_MODE_REGISTER[position.side], 1 << (position.card - 1));
     showStackMessage(position.side + position.name + "AXmsg", !dxMode);
   } else if (position.slot === Med_Speed && (card === isEX || card === isVDX)) {
     checkProperConfiguration(card, position.card, farSide);

@@ -1,0 +1,202 @@
+'use strict';
+// The motherboard status screen in the real application against simulated K57-QMR links, opened
+// from the stack view's QMR tiles. Each launch runs a scenario whose near and far motherboards
+// differ, so that one screen shows two cases of a row at once; the checks read what a technician
+// sees (texts and lamp classes). A statistics reset goes through the dialog seam and must leave
+// the unit's counters at zero on the screen. Screenshots at 1024x768 (top and bottom of the
+// screen) are kept as artefacts.
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { launchApp } = require('./harness');
+
+const COM = 11;
+const PORT = `COM${COM}`;
+const SCENARIOS_DIR = path.resolve(__dirname, '../../tools/unitsim/scenarios');
+const L1_NOTE = '3G-SDI video is not compatible with L1 versions of the K57-QMR due to optical ' +
+  'bandwidth limitations, please contact Rusk Varen for upgrade options.';
+
+function stackFilled() {
+  const tile = document.getElementById('local_motherboard_header');
+  return tile && tile.textContent.trim() === 'QMR' && !document.getElementById('preload_data') ? true : undefined;
+}
+
+// Filled: the wait indicator has rested (and lost its id) and the values are in.
+function motherboardFilled() {
+  if (!location.pathname.endsWith('/K57-QMR/motherboard.html') || document.getElementById('preload_data')) {
+    return undefined;
+  }
+  const vin = document.getElementById('remote_vin_value');
+  return vin && vin.textContent !== 'ND' ? true : undefined;
+}
+
+function readMotherboard() {
+  const cells = [...document.querySelectorAll('[id]')];
+  return {
+    query: location.search,
+    texts: Object.fromEntries(cells.map((element) => [element.id, element.textContent.trim()])),
+    classes: Object.fromEntries(cells.map((element) => [element.id, element.className])),
+    ndCells: cells.filter((element) => element.classList.contains('value') && element.textContent === 'ND')
+      .map((element) => element.id),
+    // Cells whose text runs past their box would be cut or overlap their neighbours.
+    overflowing: cells.filter((element) => element.classList.contains('value') &&
+      element.parentElement.scrollWidth > element.parentElement.clientWidth + 1).map((element) => element.id),
+    pageWidth: document.documentElement.scrollWidth,
+  };
+}
+
+async function openMotherboard(scenario, options = {}) {
+  const app = await launchApp({
+    units: [{ board: 'qmr', com: COM, args: ['--scenario', path.join(SCENARIOS_DIR, scenario)] }],
+    ...options,
+  });
+  await app.bridge.ready();
+  await app.bridge.choosePort(PORT);
+  await app.page.waitFor(stackFilled, { what: 'the filled stack view', timeoutMs: 120000 });
+  // What a technician sees on a 1024x768 screen.
+  await app.page.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+  return app;
+}
+
+async function showScreen(app, tile, name) {
+  await app.page.click(`#${tile}`);
+  await app.page.waitFor(motherboardFilled, { what: 'the filled motherboard screen', timeoutMs: 120000 });
+  // One more polling pass, so that every row has seen fresh pages of both sides.
+  await app.bridge.waitForEvents('replyrecvd', { since: await app.bridge.mark(), count: 15, timeoutMs: 60000 });
+  // Open the expandable rows, so that their details are on the screenshots too.
+  await app.page.evaluate(() => {
+    for (const key of ['serial1', 'serial2', 'ethernet1']) {
+      document.querySelector(`.motherboard-column[data-side='local'] tr.expandable[data-key='${key}']`).click();
+    }
+  });
+  const view = await app.page.evaluate(readMotherboard);
+  await app.page.screenshot(`${name}-top`);
+  await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight / 2 - 300));
+  await app.page.screenshot(`${name}-middle`);
+  await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await app.page.screenshot(`${name}-bottom`);
+  await app.page.evaluate(() => window.scrollTo(0, 0));
+  return view;
+}
+
+function assertView(view, { texts = {}, classes = {}, matches = {} }) {
+  for (const [id, text] of Object.entries(texts)) assert.equal(view.texts[id], text, id);
+  for (const [id, look] of Object.entries(classes)) assert.equal(view.classes[id], look, id);
+  for (const [id, pattern] of Object.entries(matches)) assert.match(view.texts[id], pattern, id);
+  assert.deepEqual(view.ndCells, [], 'every value has been read');
+  assert.deepEqual(view.overflowing, [], 'every value fits its cell');
+  assert.ok(view.pageWidth <= 1024, `no sideways scrolling (${view.pageWidth} px)`);
+}
+
+describe('motherboard screen: FOS in manual mode and hidden rails near, video in and no Ethernet far',
+  { timeout: 900000 }, () => {
+    let app;
+
+    before(async () => {
+      app = await openMotherboard('qmr-motherboard-fos-manual.json');
+    });
+
+    after(async () => {
+      if (app) await app.dispose();
+    });
+
+    test('opened from the near QMR tile', async () => {
+      const view = await showScreen(app, 'local_motherboard', 'motherboard-fos-manual');
+      assert.equal(view.query, '?module=local');
+      assertView(view, {
+        texts: {
+          local_serial_number_value: 'QMR2401-0042', remote_serial_number_value: 'QMR2401-0043',
+          local_assembly_value: '3852-ASY-00057', local_date_code_value: '20240115',
+          local_fpga_firmware_value: 'K57-1012-04', local_fpga_revision_value: 'B4',
+          remote_fpga_firmware_value: 'K57-1012-03', local_micro_firmware_value: 'B0',
+          local_hardware_revision_value: 'Rev 9', remote_hardware_revision_value: 'Rev 6',
+          local_speed_value: 'H1', local_card_mode_value: 'CONSOLE', remote_card_mode_value: 'REMOTE',
+          local_device_dna_value: '001DB344097A215C',
+          local_1v2_value: 'N/A', local_1v0_value: 'N/A',
+          local_fos_mode_value: 'MANUAL', local_fos_fiber_value: 'FIBER A', local_fos_errors_value: '0',
+          remote_fos_mode_value: 'N/A',
+          local_J93_name: 'J9:3: External Control', local_J96_name: 'J9:6: Auto/Switch Mode',
+          remote_J93_name: 'J9:3: Optical Link Fault', remote_J96_name: 'J9:6: Serial Ch1 Rx Activity',
+          local_video1_direction: 'OUTPUT', local_video1_format: 'HD-SDI 1080i 59.94Hz',
+          remote_video1_direction: 'INPUT', remote_video1_format: 'HD-SDI 1080p 59.94Hz',
+          local_ethernet1_speed: '1000BASE-T', local_ethernet1_duplex: 'FULL DUPLEX',
+          local_ethernet1_master: 'MASTER', remote_ethernet1_speed: 'NOT LINKED',
+          remote_ethernet1_master: 'NOT LINKED',
+          local_serial2_format: 'RS-422', local_serial2_termination: 'ENABLED',
+          remote_serial2_format: 'RS-485', remote_serial2_timeout: '500 µs',
+          local_serial1_timeout: 'N/A',
+        },
+        classes: {
+          local_1v2_status: 'status off', local_1v0_status: 'status off', remote_1v0_status: 'status good',
+          local_vin_status: 'status good', local_junction_status: 'status good',
+          local_transceiver_status: 'status good', remote_transceiver_status: 'status good',
+          local_ethernet1_link: 'status good', remote_ethernet1_link: 'status off',
+          local_link_present_value: 'status good', local_link_fault_value: 'status off',
+          local_J92_status: 'status good', local_J93_status: 'status off',
+          reset_local_statistics: 'btn primary vertical-center',
+          reset_remote_statistics: 'btn primary vertical-center', settings_button: 'btn primary vertical-center',
+        },
+        matches: { local_vin_value: /^1[12]\.\d\d?V$/, local_junction_value: /^4\d\.\d\d?°C$/,
+          local_transceiver_value: /^3\d\.\d°C$/, remote_1v0_value: /^(0\.99|1\.0[01])V$/ },
+      });
+    });
+  });
+
+describe('motherboard screen: 3G on an L1 board with FOS automatic near, link fault far', { timeout: 900000 }, () => {
+  let app;
+
+  before(async () => {
+    app = await openMotherboard('qmr-motherboard-l1-far-fault.json', { dialogScript: ['confirm yes'] });
+  });
+
+  after(async () => {
+    if (app) await app.dispose();
+  });
+
+  test('opened from the far QMR tile', async () => {
+    const view = await showScreen(app, 'remote_motherboard', 'motherboard-l1-far-fault');
+    assert.equal(view.query, '?module=remote');
+    assertView(view, {
+      texts: {
+        local_speed_value: 'L1', remote_speed_value: 'H1', local_video1_format: L1_NOTE,
+        remote_video1_format: 'HD-SDI 1080i 59.94Hz',
+        local_fos_mode_value: 'AUTOMATIC', local_fos_fiber_value: 'FIBER A',
+        local_hardware_revision_value: 'Rev 6',
+      },
+      matches: { local_1v2_value: /^1\.(19|20|21)V$/ },
+      classes: {
+        local_link_fault_value: 'status off', remote_link_fault_value: 'status error',
+        remote_link_present_value: 'status good', remote_J93_status: 'status error',
+        local_ethernet1_dropped: 'status off', remote_ethernet1_dropped: 'status error',
+      },
+    });
+  });
+
+  test('far counters climb while its link is down', async () => {
+    const count = (id) => app.page.evaluate((cell) => Number(document.getElementById(cell).textContent), id);
+    const before = await count('remote_link_loss_count_value');
+    await app.page.waitFor((was) => Number(document.getElementById('remote_link_loss_count_value').textContent) > was
+      ? true : undefined, { what: 'a higher far link loss count', timeoutMs: 30000 }, before);
+    assert.ok(await count('remote_crc_count_value') > 0);
+  });
+
+  test('"Reset All QMR Console Stats" asks, then the near counters read 0', async () => {
+    const near = await app.page.evaluate(readMotherboard);
+    assert.notEqual(near.texts.local_crc_count_value, '0', 'the near unit has counted before');
+    await app.page.click('#reset_local_statistics');
+    await app.page.waitFor(() => {
+      const text = (id) => document.getElementById(id).textContent;
+      return ['local_link_loss_count_value', 'local_crc_count_value', 'local_ethernet1_tx_dropped',
+        'local_ethernet1_rx_dropped'].every((id) => text(id) === '0') &&
+        document.getElementById('reset_local_statistics').className === 'btn primary vertical-center' ? true : undefined;
+    }, { what: 'cleared near counters and a live button again', timeoutMs: 60000 });
+    const asked = app.dialogsAsked().map(({ kind, title, text, answer }) => ({ kind, title, text, answer }));
+    assert.deepEqual(asked, [{ kind: 'confirm', title: 'RESET STATISTICS', text: 'Are you sure?', answer: 'yes' }]);
+    // A healthy near link counts nothing more; the far side keeps counting.
+    await app.bridge.waitForEvents('replyrecvd', { since: await app.bridge.mark(), count: 15, timeoutMs: 60000 });
+    const view = await app.page.evaluate(readMotherboard);
+    assert.equal(view.texts.local_crc_count_value, '0');
+    assert.notEqual(view.texts.remote_crc_count_value, '0');
+    await app.page.screenshot('motherboard-after-reset');
+  });
+});
