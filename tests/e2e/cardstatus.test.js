@@ -7,56 +7,28 @@
 // unit and on the screen. Screenshots at 1024x768 are kept as artefacts.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { launchApp } = require('./harness');
+const {
+  LIVE, launchQmrStack, ensureStack, backToStack, waitForScreen, waitForPass, readScreen, screenshotsDown,
+  assertTexts, assertClasses, resetAndWaitForZeros,
+} = require('./harness');
 
 const COM = 11;
-const PORT = `COM${COM}`;
-const SCENARIO = path.resolve(__dirname, '../../tools/unitsim/scenarios/qmr-card-status.json');
-const LIVE = 'btn primary vertical-center';
 
-function stackFilled() {
-  const tile = document.getElementById('local_motherboard_header');
-  return tile && tile.textContent.trim() === 'QMR' && !document.getElementById('preload_data') ? true : undefined;
+// Page side: the cells whose text is cut off.
+function clippedCellsInPage() {
+  return [...document.querySelectorAll('.card-table td, .card-table th')]
+    .filter((cell) => cell.scrollWidth > cell.clientWidth + 1).map((cell) => cell.textContent);
 }
 
-// A card screen is filled once its preload has run and both card modes show.
-function cardFilled(screen) {
-  if (!location.pathname.endsWith(`/K57-QMR/${screen}`) || document.getElementById('preload_data')) return undefined;
-  const filled = ['local_card_mode', 'remote_card_mode'].every((id) => {
-    const cell = document.getElementById(id);
-    return cell && cell.textContent !== 'ND';
-  });
-  return filled ? true : undefined;
-}
-
-// Everything a check needs, read in one go from the screen.
-function readCardScreen() {
-  const cells = [...document.querySelectorAll('[id]')];
-  return {
-    search: location.search,
-    texts: Object.fromEntries(cells.map((element) => [element.id, element.textContent.trim()])),
-    classes: Object.fromEntries(cells.map((element) => [element.id, element.className])),
-    // Nothing may stick out sideways on a 1024-pixel-wide view.
-    overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
-    clipped: [...document.querySelectorAll('.card-table td, .card-table th')]
-      .filter((cell) => cell.scrollWidth > cell.clientWidth + 1).map((cell) => cell.textContent),
-  };
+async function readCardScreen(app) {
+  return { ...await readScreen(app), clipped: await app.page.evaluate(clippedCellsInPage) };
 }
 
 describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }, () => {
   let app;
 
   before(async () => {
-    app = await launchApp({
-      units: [{ board: 'qmr', com: COM, args: ['--scenario', SCENARIO] }],
-      dialogScript: ['confirm yes'],
-    });
-    await app.bridge.ready();
-    await app.bridge.choosePort(PORT);
-    await app.page.waitFor(stackFilled, { what: 'the filled stack view', timeoutMs: 120000 });
-    // What a technician sees on a 1024x768 screen.
-    await app.page.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+    app = await launchQmrStack('qmr-card-status.json', { com: COM, dialogScript: ['confirm yes'] });
   });
 
   after(async () => {
@@ -66,37 +38,16 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
   // Opens the screen behind a stack tile, waits for a fresh pass of both pages, reads it. A test
   // that failed on a card screen leaves it there: the next one starts from the stack view again.
   async function openFromTile(tile, screen, shot) {
-    if (!await app.page.evaluate(() => location.pathname.endsWith('/K57-QMR/stack-view.html'))) {
-      await app.page.evaluate(() => { location.href = 'qrc:/html/K57-QMR/stack-view.html'; });
-      await app.page.waitFor(stackFilled, { what: 'the stack view', timeoutMs: 60000 });
-    }
+    await ensureStack(app);
     await app.page.click(`#${tile}`);
-    await app.page.waitFor(cardFilled, { what: `the filled ${screen}`, timeoutMs: 120000 }, screen);
-    await app.bridge.waitForEvents('replyrecvd', { since: await app.bridge.mark(), count: 5, timeoutMs: 60000 });
-    const view = await app.page.evaluate(readCardScreen);
-    await app.page.screenshot(shot);
-    // The rows below the first screenful, as the technician scrolls to them.
-    await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight / 2 - 200));
-    await app.page.screenshot(`${shot}-middle`);
-    await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-    await app.page.screenshot(`${shot}-bottom`);
-    await app.page.evaluate(() => window.scrollTo(0, 0));
+    // A card screen is filled once its preload has run and both card modes show.
+    await waitForScreen(app, screen, ['local_card_mode', 'remote_card_mode']);
+    await waitForPass(app, 5);
+    const view = await readCardScreen(app);
+    await screenshotsDown(app, shot, { middleAbove: 200 });
     assert.equal(view.overflow, 0, 'no sideways scrolling at 1024 pixels');
     assert.deepEqual(view.clipped, [], 'no clipped cell');
     return view;
-  }
-
-  async function back() {
-    await app.page.click('#backButton');
-    await app.page.waitFor(stackFilled, { what: 'the stack view again', timeoutMs: 60000 });
-  }
-
-  function assertTexts(view, texts) {
-    for (const [id, text] of Object.entries(texts)) assert.equal(view.texts[id], text, id);
-  }
-
-  function assertClasses(view, classes) {
-    for (const [id, look] of Object.entries(classes)) assert.equal(view.classes[id], look, id);
   }
 
   test('EX in MS1 (hardware code 0x20, far expansion link 1 down), then a console statistics reset', async () => {
@@ -128,19 +79,12 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
     assert.match(view.texts.local_fpga_junction, /^4\d\.\d\d°C$/);
     assert.equal(view.texts.remote_cu1_speed_sync, undefined, 'near column only');
 
-    await app.page.click('#reset_local_statistics');
-    await app.page.waitFor(() => {
-      const text = (id) => document.getElementById(id).textContent;
-      return ['local_link1_loss_count', 'local_link2_loss_count', 'local_cu1_tx_dropped', 'local_cu1_rx_dropped']
-        .every((id) => text(id) === '0') &&
-        document.getElementById('reset_local_statistics').className === 'btn primary vertical-center' ? true : undefined;
-    }, { what: 'cleared near counters and a live button again', timeoutMs: 60000 });
-    const asked = app.dialogsAsked().map(({ kind, title, text, answer }) => ({ kind, title, text, answer }));
-    assert.deepEqual(asked, [{ kind: 'confirm', title: 'RESET STATISTICS', text: 'Are you sure?', answer: 'yes' }]);
-    const after = await app.page.evaluate(readCardScreen);
+    await resetAndWaitForZeros(app, 'reset_local_statistics',
+      ['local_link1_loss_count', 'local_link2_loss_count', 'local_cu1_tx_dropped', 'local_cu1_rx_dropped']);
+    const after = await readCardScreen(app);
     assert.notEqual(after.texts.remote_cu1_tx_dropped, '0', 'the far card keeps its own count');
     await app.page.screenshot('card-status-ex-ms1-after-reset');
-    await back();
+    await backToStack(app);
   });
 
   test('EX in MS2 opened from the far tile: hardware code 0x10 reads its own link registers', async () => {
@@ -153,7 +97,7 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
     });
     assertClasses(view, { local_rail_1v8_status: 'status good', remote_link1_ready: 'status good',
       remote_link1_fault: 'status off' });
-    await back();
+    await backToStack(app);
   });
 
   test('VDX in MS3 with both video channels', async () => {
@@ -173,7 +117,7 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
       local_link_ready: 'status good', local_link_fault: 'status off', local_led_j9_2: 'status good',
       local_led_j9_8: 'status good', local_led_j9_9: 'status off', reset_remote_statistics: LIVE,
     });
-    await back();
+    await backToStack(app);
   });
 
   test('DX in LS1: the other LED option near, a programmed RS-485 time-out far', async () => {
@@ -196,6 +140,6 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
     });
     assert.match(view.texts.local_rail_3v3, /^3\.\d\dV$/);
     assert.equal(view.texts.reset_local_statistics, undefined, 'a DX card has no reset');
-    await back();
+    await backToStack(app);
   });
 });

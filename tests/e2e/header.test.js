@@ -5,7 +5,7 @@
 const { describe, test, before } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { launchApp, sleep } = require('./harness');
+const { launchApp, sleep, clickInHeader } = require('./harness');
 
 const COM = 8;
 const PORT = `COM${COM}`;
@@ -21,23 +21,6 @@ function headerLooks() {
     uplinkArrow: look('uplinkArrow'), downlinkArrow: look('downlinkArrow'), boardType: header.getElementById('boardtypes').value,
     ports: [...header.getElementById('ports').options].map((option) => option.value), port: header.getElementById('ports').value,
   };
-}
-
-// A real mouse click on an element of the header frame.
-async function clickInHeader(app, selector) {
-  const point = await app.page.waitFor((sel) => {
-    const frame = document.getElementById('headerQMR');
-    const element = frame.contentDocument.querySelector(sel);
-    if (!element) return undefined;
-    const outer = frame.getBoundingClientRect();
-    const inner = element.getBoundingClientRect();
-    if (inner.width === 0 || inner.height === 0) return undefined;
-    return { x: outer.left + inner.left + inner.width / 2, y: outer.top + inner.top + inner.height / 2 };
-  }, { what: `${selector} in the header` }, selector);
-  const mouse = { x: point.x, y: point.y, button: 'left', clickCount: 1 };
-  await app.page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: point.x, y: point.y });
-  await app.page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...mouse });
-  await app.page.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...mouse });
 }
 
 // Chooses an option of a header menu as the user does: value, then input and change events.

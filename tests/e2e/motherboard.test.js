@@ -7,82 +7,53 @@
 // screen) are kept as artefacts.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const { launchApp } = require('./harness');
+const {
+  launchQmrStack, waitForScreen, waitForPass, readScreen, screenshotsDown, assertTexts, assertClasses,
+  assertMatches, resetAndWaitForZeros,
+} = require('./harness');
 
 const COM = 11;
-const PORT = `COM${COM}`;
-const SCENARIOS_DIR = path.resolve(__dirname, '../../tools/unitsim/scenarios');
 const L1_NOTE = '3G-SDI video is not compatible with L1 versions of the K57-QMR due to optical ' +
   'bandwidth limitations, please contact Rusk Varen for upgrade options.';
 
-function stackFilled() {
-  const tile = document.getElementById('local_motherboard_header');
-  return tile && tile.textContent.trim() === 'QMR' && !document.getElementById('preload_data') ? true : undefined;
-}
-
-// Filled: the wait indicator has rested (and lost its id) and the values are in.
-function motherboardFilled() {
-  if (!location.pathname.endsWith('/K57-QMR/motherboard.html') || document.getElementById('preload_data')) {
-    return undefined;
-  }
-  const vin = document.getElementById('remote_vin_value');
-  return vin && vin.textContent !== 'ND' ? true : undefined;
-}
-
-function readMotherboard() {
-  const cells = [...document.querySelectorAll('[id]')];
+// Page side: the value cells still reading ND, and those whose text runs past their box (cut off
+// or over their neighbours).
+function valueCellsInPage() {
+  const values = [...document.querySelectorAll('[id].value')];
   return {
-    query: location.search,
-    texts: Object.fromEntries(cells.map((element) => [element.id, element.textContent.trim()])),
-    classes: Object.fromEntries(cells.map((element) => [element.id, element.className])),
-    ndCells: cells.filter((element) => element.classList.contains('value') && element.textContent === 'ND')
+    ndCells: values.filter((element) => element.textContent === 'ND').map((element) => element.id),
+    overflowing: values.filter((element) => element.parentElement.scrollWidth > element.parentElement.clientWidth + 1)
       .map((element) => element.id),
-    // Cells whose text runs past their box would be cut or overlap their neighbours.
-    overflowing: cells.filter((element) => element.classList.contains('value') &&
-      element.parentElement.scrollWidth > element.parentElement.clientWidth + 1).map((element) => element.id),
-    pageWidth: document.documentElement.scrollWidth,
   };
 }
 
-async function openMotherboard(scenario, options = {}) {
-  const app = await launchApp({
-    units: [{ board: 'qmr', com: COM, args: ['--scenario', path.join(SCENARIOS_DIR, scenario)] }],
-    ...options,
-  });
-  await app.bridge.ready();
-  await app.bridge.choosePort(PORT);
-  await app.page.waitFor(stackFilled, { what: 'the filled stack view', timeoutMs: 120000 });
-  // What a technician sees on a 1024x768 screen.
-  await app.page.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
-  return app;
+async function readMotherboard(app) {
+  return { ...await readScreen(app), ...await app.page.evaluate(valueCellsInPage) };
+}
+
+function openMotherboard(scenario, options = {}) {
+  return launchQmrStack(scenario, { com: COM, ...options });
 }
 
 async function showScreen(app, tile, name) {
   await app.page.click(`#${tile}`);
-  await app.page.waitFor(motherboardFilled, { what: 'the filled motherboard screen', timeoutMs: 120000 });
-  // One more polling pass, so that every row has seen fresh pages of both sides.
-  await app.bridge.waitForEvents('replyrecvd', { since: await app.bridge.mark(), count: 15, timeoutMs: 60000 });
+  await waitForScreen(app, 'motherboard.html', ['remote_vin_value']);
+  await waitForPass(app, 15);
   // Open the expandable rows, so that their details are on the screenshots too.
   await app.page.evaluate(() => {
     for (const key of ['serial1', 'serial2', 'ethernet1']) {
       document.querySelector(`.motherboard-column[data-side='local'] tr.expandable[data-key='${key}']`).click();
     }
   });
-  const view = await app.page.evaluate(readMotherboard);
-  await app.page.screenshot(`${name}-top`);
-  await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight / 2 - 300));
-  await app.page.screenshot(`${name}-middle`);
-  await app.page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
-  await app.page.screenshot(`${name}-bottom`);
-  await app.page.evaluate(() => window.scrollTo(0, 0));
+  const view = await readMotherboard(app);
+  await screenshotsDown(app, name, { top: `${name}-top` });
   return view;
 }
 
 function assertView(view, { texts = {}, classes = {}, matches = {} }) {
-  for (const [id, text] of Object.entries(texts)) assert.equal(view.texts[id], text, id);
-  for (const [id, look] of Object.entries(classes)) assert.equal(view.classes[id], look, id);
-  for (const [id, pattern] of Object.entries(matches)) assert.match(view.texts[id], pattern, id);
+  assertTexts(view, texts);
+  assertClasses(view, classes);
+  assertMatches(view, matches);
   assert.deepEqual(view.ndCells, [], 'every value has been read');
   assert.deepEqual(view.overflowing, [], 'every value fits its cell');
   assert.ok(view.pageWidth <= 1024, `no sideways scrolling (${view.pageWidth} px)`);
@@ -102,7 +73,7 @@ describe('motherboard screen: FOS in manual mode and hidden rails near, video in
 
     test('opened from the near QMR tile', async () => {
       const view = await showScreen(app, 'local_motherboard', 'motherboard-fos-manual');
-      assert.equal(view.query, '?module=local');
+      assert.equal(view.search, '?module=local');
       assertView(view, {
         texts: {
           local_serial_number_value: 'QMR2401-0042', remote_serial_number_value: 'QMR2401-0043',
@@ -155,7 +126,7 @@ describe('motherboard screen: 3G on an L1 board with FOS automatic near, link fa
 
   test('opened from the far QMR tile', async () => {
     const view = await showScreen(app, 'remote_motherboard', 'motherboard-l1-far-fault');
-    assert.equal(view.query, '?module=remote');
+    assert.equal(view.search, '?module=remote');
     assertView(view, {
       texts: {
         local_speed_value: 'L1', remote_speed_value: 'H1', local_video1_format: L1_NOTE,
@@ -181,20 +152,13 @@ describe('motherboard screen: 3G on an L1 board with FOS automatic near, link fa
   });
 
   test('"Reset All QMR Console Stats" asks, then the near counters read 0', async () => {
-    const near = await app.page.evaluate(readMotherboard);
+    const near = await readMotherboard(app);
     assert.notEqual(near.texts.local_crc_count_value, '0', 'the near unit has counted before');
-    await app.page.click('#reset_local_statistics');
-    await app.page.waitFor(() => {
-      const text = (id) => document.getElementById(id).textContent;
-      return ['local_link_loss_count_value', 'local_crc_count_value', 'local_ethernet1_tx_dropped',
-        'local_ethernet1_rx_dropped'].every((id) => text(id) === '0') &&
-        document.getElementById('reset_local_statistics').className === 'btn primary vertical-center' ? true : undefined;
-    }, { what: 'cleared near counters and a live button again', timeoutMs: 60000 });
-    const asked = app.dialogsAsked().map(({ kind, title, text, answer }) => ({ kind, title, text, answer }));
-    assert.deepEqual(asked, [{ kind: 'confirm', title: 'RESET STATISTICS', text: 'Are you sure?', answer: 'yes' }]);
+    await resetAndWaitForZeros(app, 'reset_local_statistics', ['local_link_loss_count_value', 'local_crc_count_value',
+      'local_ethernet1_tx_dropped', 'local_ethernet1_rx_dropped']);
     // A healthy near link counts nothing more; the far side keeps counting.
-    await app.bridge.waitForEvents('replyrecvd', { since: await app.bridge.mark(), count: 15, timeoutMs: 60000 });
-    const view = await app.page.evaluate(readMotherboard);
+    await waitForPass(app, 15);
+    const view = await readMotherboard(app);
     assert.equal(view.texts.local_crc_count_value, '0');
     assert.notEqual(view.texts.remote_crc_count_value, '0');
     await app.page.screenshot('motherboard-after-reset');

@@ -4,10 +4,9 @@
 // sees (texts and lamp classes).
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { openPage } = require('./support/pagewindow');
 const { recordNavigation } = require('./support/navigation');
-const { htmlBody } = require('./support/headerframe');
 const { MODEL, readCommand, pageBytes, dataText } = require('./support/replies');
+const { openScreen, pollingList, answerPass, offlineCache, le16, le32, textAt } = require('./support/statusscreen');
 
 const CARDS = {
   DX: { path: '/html/K57-QMR/DX-status.html', slot: 2 },
@@ -21,51 +20,29 @@ function scriptsOf(card) {
     'K57-QMR/scripts/common.js', 'K57-QMR/scripts/card-status.js', `K57-QMR/scripts/${card}-status.js`];
 }
 
-// Bytes of an identity text at `register`.
-function text(register, value) {
-  const registers = {};
-  [...value].forEach((character, k) => { registers[register + k] = character.charCodeAt(0); });
-  return registers;
-}
-
-function le16(register, value) {
-  return { [register]: value & 0xFF, [register + 1]: (value >> 8) & 0xFF };
-}
-
-function le32(register, value) {
-  return { ...le16(register, value & 0xFFFF), ...le16(register + 2, Math.floor(value / 0x10000)) };
-}
-
 class CardScreen {
   // `pages`: page -> {register: value}; `lengths`: page -> number of bytes the unit answers.
   static async open(card, { module = 'local', position = 1, slot = CARDS[card].slot, session = {},
     connect = true } = {}) {
     const screen = new CardScreen();
-    screen.page = await openPage({
+    screen.page = await openScreen({
+      html: `K57-QMR/${card}-status.html`,
       path: CARDS[card].path,
       query: `?module=${module}&slot=${slot}&card=${position}`,
-      body: htmlBody(`K57-QMR/${card}-status.html`),
       scripts: scriptsOf(card),
       session,
     });
-    await screen.page.settle();
     if (connect) screen.page.bridge.emit('board_status', 2);
     return screen;
   }
 
   pollingList() {
-    const lists = this.page.bridge.callsOf('start_data_refresh');
-    assert.ok(lists.length > 0, 'the screen polls');
-    return lists[lists.length - 1][0].split(',').filter(Boolean);
+    return pollingList(this.page);
   }
 
   // One pass of the host over the polling list.
   poll(pages, lengths = {}) {
-    for (const command of this.pollingList()) {
-      const page = parseInt(/^v ([0-9A-F]{2})/.exec(command)[1], 16);
-      const bytes = pageBytes(pages[page]).slice(0, lengths[page] ?? 256);
-      this.page.bridge.emit('replyrecvd', MODEL + command + dataText(bytes));
-    }
+    answerPass(this.page, pages, { lengths });
   }
 
   text(id) {
@@ -141,21 +118,17 @@ describe('the shared frame', () => {
   test('the settings button opens the card settings with the same query', async () => {
     const screen = await shownCard('VDX', {}, { module: 'remote', position: 2 });
     const visits = recordNavigation(screen.page.window);
-    screen.page.byId('settings_button').onclick();
-    screen.page.byId('backButton').onclick();
+    screen.page.byId('settings_button').click();
+    screen.page.byId('backButton').click();
     assert.equal(visits.length, 2);
     assert.match(visits[0], /\/K57-QMR\/settings\/VDX-settings\.html\?module=remote&slot=1&card=2$/);
     assert.match(visits[1], /\/K57-QMR\/stack-view\.html$/);
   });
 
   test('offline mode shows the cached pages and keeps the reset buttons grey', async () => {
-    const cache = { local: [new Array(128).fill(null), new Array(128).fill(null), new Array(128).fill(null)],
-      remote: [new Array(128).fill(null), new Array(128).fill(null), new Array(128).fill(null)] };
-    for (const [page, registers] of [[0x4A, le16(0xA9, 791)], [0x6A, le16(0xA9, 330)]]) {
-      cache.local[0][page] = pageBytes(registers).map((b) => b.toString(16).toUpperCase().padStart(2, '0'));
-    }
+    const cache = offlineCache({ 0x4A: le16(0xA9, 791), 0x6A: le16(0xA9, 330) });
     const screen = await CardScreen.open('EX', {
-      session: { offline_mode: 'true', i2c: JSON.stringify(cache), board_status: '2' }, connect: false });
+      session: { offline_mode: 'true', i2c: cache, board_status: '2' }, connect: false });
     assert.equal(screen.text('local_vin'), '12.0V');
     assert.equal(screen.className('settings_button'), 'btn primary vertical-center');
     assert.equal(screen.className('reset_local_statistics'), 'btn_unavailable vertical-center');
@@ -181,7 +154,7 @@ describe('statistics reset', () => {
     test(`${c.card} ${c.position} ${c.button} writes the card's settings page ${c.page}`, async () => {
       const screen = await shownCard(c.card, {}, { position: c.position });
       screen.page.bridge.clear();
-      screen.page.byId(c.button).onclick();
+      screen.page.byId(c.button).click();
       await screen.page.settle();
       assert.deepEqual(screen.page.bridge.callsOf('confirm_dialog'), [['RESET STATISTICS', 'Are you sure?']]);
       const expected = ['w 43 01 01 01\r\n', `w ${c.page} 01 00 ${c.register}\r\n`,
@@ -203,17 +176,17 @@ describe('statistics reset', () => {
 describe('identification rows', () => {
   test('texts per card, printable characters only, markup as text, empty as ND', async () => {
     const cases = [
-      { card: 'DX', registers: { ...text(0x50, 'K57-2018-00\x01'), ...text(0x30, 'DX<b>1</b>'), 0x02: 0x1A, 0xA0: 0xB3, 0x05: 0x70 },
+      { card: 'DX', registers: { ...textAt(0x50, 'K57-2018-00\x01'), ...textAt(0x30, 'DX<b>1</b>'), 0x02: 0x1A, 0xA0: 0xB3, 0x05: 0x70 },
         expect: { assembly_part_number: 'K57-2018-00', serial_number: 'DX<b>1</b>', pcb_part_number: 'ND',
           fpga_firmware: 'K57-1018-00', fpga_firmware_rev: '1A', micro_firmware: 'B3', hardware_revision: 'Rev 6' } },
       { card: 'DX', registers: { 0x05: 0x20 }, expect: { hardware_revision: 'Rev Unknown', date_code: 'ND' } },
       { card: 'DX', registers: { 0x05: 0x00 }, expect: { hardware_revision: 'Rev 3 or Less' } },
-      { card: 'EX', registers: { ...text(0xD0, '20240115'), 0x05: 0x10, 0x02: 0x0C },
+      { card: 'EX', registers: { ...textAt(0xD0, '20240115'), 0x05: 0x10, 0x02: 0x0C },
         expect: { date_code: '20240115', fpga_firmware: 'K57-1016-01', hardware_revision: 'Rev 5 or 6', fpga_firmware_rev: '0C' } },
       { card: 'EX', registers: { 0x05: 0x00 }, expect: { fpga_firmware: 'K57-1016-00', hardware_revision: 'Rev 4 or Earlier' } },
       { card: 'EX', registers: { 0x05: 0x50 }, expect: { fpga_firmware: 'K57-1016-01', hardware_revision: 'Rev Unknown' } },
       { card: 'EX', registers: { 0x05: 0x20 }, expect: { hardware_revision: 'Rev 7 or 8' } },
-      { card: 'VDX', registers: { ...text(0xE0, 'K57-2017-00'), 0x05: 0x30 },
+      { card: 'VDX', registers: { ...textAt(0xE0, 'K57-2017-00'), 0x05: 0x30 },
         expect: { assembly_part_number: 'K57-2017-00', fpga_firmware: 'K57-1017-00', hardware_revision: 'Rev 5' } },
       { card: 'VDX', registers: { 0x05: 0x00 }, expect: { hardware_revision: 'Rev 3 Or Earlier' } },
       { card: 'VDX', registers: { 0x05: 0x20 }, expect: { hardware_revision: 'Rev Unknown' } },

@@ -5,29 +5,19 @@
 // their worked values; each case changes only the registers it is about.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { openPage, HTML_ROOT } = require('./support/pagewindow');
-const { MODEL, pageBytes, dataText } = require('./support/replies');
+const { MODEL } = require('./support/replies');
 const { recordNavigation } = require('./support/navigation');
+const {
+  openScreen, pollingList, readAnswer, answerPass, offlineCache, assertNoPageErrors, le16, textAt,
+} = require('./support/statusscreen');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js',
   'scripts/qtcomms.js', 'K57-QMR/scripts/common.js', 'K57-QMR/scripts/motherboard.js'];
 const PAGE_PATH = '/html/K57-QMR/motherboard.html';
-
-function screenBody() {
-  const html = fs.readFileSync(path.join(HTML_ROOT, 'K57-QMR/motherboard.html'), 'utf8');
-  const body = /<body[^>]*>([\s\S]*)<\/body>/.exec(html)[1];
-  return body.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '');
-}
-
-const BODY = screenBody();
 const POLLED = [0x38, 0x39, 0x58, 0x59, 0x40, 0x41, 0x42, 0x43, 0x44, 0x60, 0x61, 0x62, 0x63, 0x64];
 
-const ascii = (text) => Object.fromEntries([...text].map((c, k) => [k, c.charCodeAt(0)]));
 const at = (start, registers) => Object.fromEntries(
   Object.entries(registers).map(([k, v]) => [start + Number(k), v]));
-const le16 = (reg, value) => ({ [reg]: value & 0xFF, [reg + 1]: value >> 8 });
 
 // A healthy console/remote pair: FPGA revision 0xC2 with firmware 3 on a revision 6 board
 // (PCBA code 0x10), linked, video present, rails and temperatures on their nominal values,
@@ -53,7 +43,7 @@ const PHY_LINKED = { 0x01: 0x00, 0x02: 0x04, 0x3E: 0x4C };
 const BASE = {
   0x38: SFP_A0, 0x39: SFP_A2, 0x58: SFP_A0, 0x59: SFP_A2,
   0x40: { 0x0E: 0x0F, 0x0F: 0x0F },
-  0x41: { ...at(0x20, ascii('3852-ASY-0001')), ...at(0x00, ascii('QMR0001234')) },
+  0x41: { ...textAt(0x20, '3852-ASY-0001'), ...textAt(0x00, 'QMR0001234') },
   0x42: healthyFpga0(), 0x43: healthyFpga1(), 0x44: PHY_LINKED,
   0x60: { 0x01: 0x01 }, 0x61: {}, 0x62: healthyFpga0(), 0x63: healthyFpga1(), 0x64: PHY_LINKED,
 };
@@ -66,7 +56,8 @@ function withRegisters(changes) {
   return registers;
 }
 
-// Answers whole-page reads; `short` cuts a page's answer after so many bytes.
+// Answers whole-page reads from its registers, and writes with their echo; `short` cuts a
+// page's answer after so many bytes.
 class Unit {
   constructor(registers, short = {}) {
     this.registers = registers;
@@ -74,11 +65,7 @@ class Unit {
   }
 
   reply(command) {
-    const match = /^v ([0-9A-F]{2}) 00 0100\r\n$/.exec(command);
-    if (!match) return `${MODEL}${command}`;
-    const page = parseInt(match[1], 16);
-    const bytes = pageBytes(this.registers[page]).slice(0, this.short[page] ?? 256);
-    return `${MODEL}${command}${dataText(bytes)}`;
+    return /^v /.test(command) ? readAnswer(command, this.registers, this.short) : `${MODEL}${command}`;
   }
 }
 
@@ -89,8 +76,7 @@ class MotherboardScreen {
   }
 
   static async open(unit, { session = {}, query = '?module=local' } = {}) {
-    const page = await openPage({ path: PAGE_PATH, query, body: BODY, scripts: SCRIPTS, session });
-    await page.settle();
+    const page = await openScreen({ html: 'K57-QMR/motherboard.html', path: PAGE_PATH, scripts: SCRIPTS, query, session });
     return new MotherboardScreen(page, unit);
   }
 
@@ -103,9 +89,7 @@ class MotherboardScreen {
   }
 
   pollingList() {
-    const lists = this.page.bridge.callsOf('start_data_refresh').map((args) => args[0]);
-    assert.ok(lists.length > 0, 'the screen has started polling');
-    return lists[lists.length - 1].split(',').filter(Boolean);
+    return pollingList(this.page);
   }
 
   reply(command) {
@@ -114,7 +98,7 @@ class MotherboardScreen {
 
   poll(unit = this.unit) {
     this.unit = unit;
-    for (const command of this.pollingList()) this.reply(command);
+    answerPass(this.page, unit.registers, { lengths: unit.short });
   }
 
   text(id) {
@@ -128,8 +112,7 @@ class MotherboardScreen {
   }
 
   assertNoErrors() {
-    assert.deepEqual(this.page.errors.map(String), []);
-    assert.deepEqual(this.page.logs.filter((log) => log.level === 'error').map((log) => log.text), []);
+    assertNoPageErrors(this.page);
   }
 }
 
@@ -177,14 +160,8 @@ describe('motherboard screen start-up', () => {
   });
 
   test('offline mode shows the cached pages and keeps the reset buttons grey', async () => {
-    const unit = new Unit(BASE);
-    const space = () => new Array(128).fill(null);
-    const cache = { local: [space(), space(), space()], remote: [space(), space(), space()] };
-    for (const page of POLLED) {
-      cache.local[0][page] = pageBytes(BASE[page]).map((b) => b.toString(16).toUpperCase().padStart(2, '0'));
-    }
-    const screen = await MotherboardScreen.open(unit, { session: {
-      offline_mode: 'true', board_status: '2', i2c: JSON.stringify(cache) } });
+    const screen = await MotherboardScreen.open(new Unit(BASE), { session: {
+      offline_mode: 'true', board_status: '2', i2c: offlineCache(BASE) } });
     assert.equal(screen.text('local_vin_value'), '12.0V');
     assert.equal(screen.text('remote_serial_number_value'), 'ND');
     assert.equal(screen.text('local_serial_number_value'), 'QMR0001234');
@@ -213,8 +190,8 @@ describe('identification rows', () => {
   runCases([
     {
       name: 'identity texts skip bytes outside 0x2D-0x7A; an empty text reads ND',
-      registers: { 0x41: { ...at(0x20, ascii('3852 ASY+0001')), ...at(0x30, { 0: 0x07, 1: 0x20 }),
-        ...at(0x10, ascii('20240115')) } },
+      registers: { 0x41: { ...textAt(0x20, '3852 ASY+0001'), ...at(0x30, { 0: 0x07, 1: 0x20 }),
+        ...textAt(0x10, '20240115') } },
       texts: { local_assembly_value: '3852ASY0001', local_pcb_value: 'ND',
         local_date_code_value: '20240115', remote_assembly_value: 'ND' },
     },
@@ -499,7 +476,7 @@ describe('screen controls', () => {
   });
 
   test('unit text goes in as text, never as markup', async () => {
-    const screen = await MotherboardScreen.polled(withRegisters({ 0x41: at(0x20, ascii('<b>x</b>')) }));
+    const screen = await MotherboardScreen.polled(withRegisters({ 0x41: textAt(0x20, '<b>x</b>') }));
     assert.equal(screen.text('local_assembly_value'), '<b>x</b>-0001');
     assert.equal(screen.page.byId('local_assembly_value').children.length, 0);
   });

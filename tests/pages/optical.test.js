@@ -4,19 +4,12 @@
 // pages it reads.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { openPage, HTML_ROOT } = require('./support/pagewindow');
-const { MODEL, dataText, pageBytes } = require('./support/replies');
+const { MODEL } = require('./support/replies');
+const { openScreen, pollingList, answerPass } = require('./support/statusscreen');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js',
   'scripts/qtcomms.js', 'K57-QMR/scripts/common.js', 'K57-QMR/scripts/optical.js'];
 const PAGE_PATH = '/html/K57-QMR/optical.html';
-
-const BODY = (() => {
-  const html = fs.readFileSync(path.join(HTML_ROOT, 'K57-QMR/optical.html'), 'utf8');
-  return /<body[^>]*>([\s\S]*)<\/body>/.exec(html)[1].replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '');
-})();
 
 const be16 = (value) => [(value >> 8) & 0xFF, value & 0xFF];
 const dBmCounts = (dBm) => Math.round(10 ** (dBm / 10) * 10000);
@@ -73,8 +66,7 @@ class OpticalScreen {
   }
 
   static async open(pages, { session = {}, connect = true } = {}) {
-    const page = await openPage({ path: PAGE_PATH, body: BODY, scripts: SCRIPTS, session });
-    await page.settle();
+    const page = await openScreen({ html: 'K57-QMR/optical.html', path: PAGE_PATH, scripts: SCRIPTS, session });
     const screen = new OpticalScreen(page, pages);
     if (connect) page.bridge.emit('board_status', 2);
     return screen;
@@ -83,14 +75,7 @@ class OpticalScreen {
   // Answers one pass of the polling list; `short` gives pages answered with fewer bytes.
   poll({ pages = this.pages, only = null, short = {} } = {}) {
     this.pages = pages;
-    const lists = this.page.bridge.callsOf('start_data_refresh').map((args) => args[0]);
-    assert.ok(lists.length > 0, 'the screen polls');
-    for (const command of lists[lists.length - 1].split(',').filter(Boolean)) {
-      const address = parseInt(/^v ([0-9A-F]{2})/.exec(command)[1], 16);
-      if (only && !only.includes(address)) continue;
-      const bytes = pageBytes(pages[address]).slice(0, short[address] || 256);
-      this.page.bridge.emit('replyrecvd', `${MODEL}${command}${dataText(bytes)}`);
-    }
+    answerPass(this.page, pages, { lengths: short, only });
   }
 
   text(id) {
@@ -114,9 +99,8 @@ class OpticalScreen {
 describe('before every page is in', () => {
   test('every value reads ND, the reset buttons are grey, and the screen polls the six pages', async () => {
     const screen = await OpticalScreen.open(unitPages());
-    const lists = screen.page.bridge.callsOf('start_data_refresh').map((args) => args[0]);
-    assert.equal(lists.at(-1), ['42', '62', '38', '39', '58', '59']
-      .map((p) => `v ${p} 00 0100\r\n`).join(','));
+    assert.deepEqual(pollingList(screen.page), ['42', '62', '38', '39', '58', '59']
+      .map((p) => `v ${p} 00 0100\r\n`));
     screen.poll({ only: [0x42, 0x62, 0x38, 0x39, 0x58] });
     assert.ok(screen.valueCells().every((value) => value === 'ND'), screen.valueCells().join('|'));
     for (const id of ['reset_local_statistics', 'reset_remote_statistics']) {

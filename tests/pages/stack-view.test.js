@@ -4,9 +4,9 @@
 // host's part (answering one-shot reads and one polling pass at a time).
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { openPage, HTML_ROOT } = require('./support/pagewindow');
+const { openPage } = require('./support/pagewindow');
+const { htmlBody } = require('./support/headerframe');
+const { assertNoPageErrors } = require('./support/statusscreen');
 const { MODEL, readCommand, pageBytes, dataText } = require('./support/replies');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
@@ -15,13 +15,7 @@ const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
 const PAGE_PATH = '/html/K57-QMR/stack-view.html';
 
 // The screen's own markup; the scripts are loaded by the test.
-function stackBody() {
-  const html = fs.readFileSync(path.join(HTML_ROOT, 'K57-QMR/stack-view.html'), 'utf8');
-  const body = /<body[^>]*>([\s\S]*)<\/body>/.exec(html)[1];
-  return body.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '');
-}
-
-const BODY = stackBody();
+const BODY = htmlBody('K57-QMR/stack-view.html');
 
 const POLLED = [0x38, 0x39, 0x40, 0x41, 0x42, 0x58, 0x59, 0x60, 0x62, 0x46, 0x47, 0x48, 0x49,
   0x4A, 0x4C, 0x4E, 0x50, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6C, 0x6E, 0x70];
@@ -153,8 +147,7 @@ class StackScreen {
 
   // Script errors are caught by the reply dispatch and logged; either is a fault here.
   assertNoErrors() {
-    assert.deepEqual(this.page.errors.map(String), []);
-    assert.deepEqual(this.page.logs.filter((log) => log.level === 'error').map((log) => log.text), []);
+    assertNoPageErrors(this.page);
   }
 }
 

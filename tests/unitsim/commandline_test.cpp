@@ -11,13 +11,15 @@ using Args = std::vector<std::string>;
 
 TEST(CommandLine, TakesEveryOption)
 {
-    const SimulatorOptions o = CommandLine::parse({ "--board", "k68", "--com=12", "--port-dir",
-        "/tmp/p", "--scenario", "s.json", "--baud", "9600", "--seed=9", "--silent", "--garbage",
-        "--split", "--no-prompt", "--disconnect-after", "3", "--reply-delay=40" });
+    const SimulatorOptions o
+        = CommandLine::parse({ "--board", "k68", "--com=12", "--port-dir", "/tmp/p", "--scenario",
+            "s.json", "--state", "unit.state", "--baud", "9600", "--seed=9", "--silent",
+            "--garbage", "--split", "--no-prompt", "--disconnect-after", "3", "--reply-delay=40" });
     EXPECT_EQ(o.board, BoardKind::K68);
     EXPECT_EQ(o.comNumber, 12u);
     EXPECT_EQ(o.portDirectory, "/tmp/p");
     EXPECT_EQ(o.scenarioFile, "s.json");
+    EXPECT_EQ(o.stateFile, "unit.state");
     EXPECT_EQ(o.baud, 9600u);
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.faults.silent && o.faults.garbage && o.faults.split && o.faults.noPrompt);
@@ -32,6 +34,7 @@ TEST(CommandLine, DefaultsAreAHealthyUnitAtFullSpeed)
     EXPECT_FALSE(o.board);
     EXPECT_FALSE(o.portDirectory);
     EXPECT_FALSE(o.scenarioFile);
+    EXPECT_FALSE(o.stateFile);
     EXPECT_EQ(o.baud, 115200u);
     EXPECT_FALSE(o.faults.silent || o.faults.garbage || o.faults.split || o.faults.noPrompt);
     EXPECT_FALSE(o.faults.disconnectAfter);

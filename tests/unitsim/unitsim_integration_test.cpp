@@ -184,6 +184,30 @@ TEST_F(Simulator, PortClosedAndReopenedKeepsTheSession)
     }
 }
 
+// Settings written in one run are there in the next, as a unit's EEPROM keeps them; the first run
+// is killed outright, so what the second finds was saved as the writes came in.
+TEST_F(Simulator, StateFileKeepsTheSettingsAcrossRuns)
+{
+    fs::create_directories(directory);
+    const std::string state = (directory / "unit.state").string();
+    start({ "--board", "qmr", "--state", state });
+    {
+        const auto port = openPort();
+        for (const char* command : { "w 43 01 3C 06", "w 43 01 01 01", "w 40 01 05 19",
+                 "w 43 01 02 82", "w 43 01 00 83", "w 43 01 01 83" })
+            EXPECT_EQ(exchange(*port, command), answer(command, true, ""));
+    }
+    simulator->stop(SIGKILL);
+    start({ "--board", "qmr", "--state", state });
+    const auto port = openPort();
+    EXPECT_EQ(exchange(*port, "v 40 19 01"), answer("v 40 19 01", true, "05 "));
+    EXPECT_EQ(exchange(*port, "v 60 01 01"), answer("v 60 01 01", true, "02 "));
+    EXPECT_EQ(exchange(*port, "v 62 09 01"), answer("v 62 09 01", true, "01 "))
+        << "the far FPGA shows the saved video direction";
+    EXPECT_EQ(exchange(*port, "v 43 06 01"), answer("v 43 06 01", true, "00 "))
+        << "locked again after the power cycle";
+}
+
 TEST_F(Simulator, OverlongLineIsIgnored)
 {
     start({ "--board", "qmr" });
@@ -284,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, SimulatorRefuses,
         BadStart { "BoardDiffersFromScenario",
             { "--board", "k68", "--scenario",
                 VAREN_UNITSIM_SCENARIO_DIR "/qmr-no-far-unit.json" } },
-        BadStart { "MissingScenario", { "--board", "qmr", "--scenario", "/nonexistent.json" } }));
+        BadStart { "MissingScenario", { "--board", "qmr", "--scenario", "/nonexistent.json" } },
+        BadStart { "NotAStateFile", { "--board", "qmr", "--state", "/dev/null" } }));
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace unitsim {
 
@@ -35,8 +36,12 @@ BoardModel::Reply BoardModel::execute(const ConsoleCommand& command)
     case Kind::ModuleRead:
         return moduleRead(command);
     case Kind::Write:
-    case Kind::BlockWrite:
-        return write(command.page, command.reg, command.bytes);
+    case Kind::BlockWrite: {
+        Reply reply = write(command.page, command.reg, command.bytes);
+        if (reply.ok && writeObserver)
+            writeObserver();
+        return reply;
+    }
     case Kind::Identify:
     case Kind::Telemetry:
     case Kind::Probe:
@@ -72,6 +77,11 @@ std::uint8_t BoardModel::registerValue(unsigned page, unsigned reg) const
 {
     checkRange(page, reg, 1);
     return pages[page].registers[reg];
+}
+
+void BoardModel::setWriteObserver(std::function<void()> observer)
+{
+    writeObserver = std::move(observer);
 }
 
 void BoardModel::setInfoReply(ConsoleCommand::Kind command, const Bytes& data)

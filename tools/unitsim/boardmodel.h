@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -50,6 +51,14 @@ public:
     };
     using RegisterMap = std::vector<NamedValue>;
 
+    // A run of registers on one page.
+    struct RegisterRange
+    {
+        unsigned page;
+        unsigned reg;
+        unsigned count;
+    };
+
     virtual ~BoardModel() = default;
     BoardModel(const BoardModel&) = delete;
     BoardModel& operator=(const BoardModel&) = delete;
@@ -68,6 +77,16 @@ public:
     bool isPagePresent(unsigned page) const;
     void load(unsigned page, unsigned reg, const Bytes& bytes);
     std::uint8_t registerValue(unsigned page, unsigned reg) const;
+
+    // The registers the board keeps through a power cycle (its settings EEPROMs), in a fixed
+    // order; none unless a model says so. Locks, triggers and FPGA registers are not among them.
+    virtual std::vector<RegisterRange> persistentRegisters() const { return {}; }
+    // After the persistent registers were loaded from a saved state (as at power-up): the model
+    // brings what it derives from its settings in line with them.
+    virtual void onStateRestored() { }
+    // Called after every console write the board accepted, once per command; the simulator
+    // keeps its state file up to date through it. Empty: nobody listens.
+    void setWriteObserver(std::function<void()> observer);
 
     // The data a board answers to "i", "t" or "z"; a board without an entry fails the command.
     void setInfoReply(ConsoleCommand::Kind command, const Bytes& data);
@@ -120,6 +139,7 @@ private:
     std::array<Page, kPageCount> pages;
     std::map<ConsoleCommand::Kind, Bytes> infoReplies;
     std::minstd_rand random;
+    std::function<void()> writeObserver;
 };
 
 } // namespace unitsim

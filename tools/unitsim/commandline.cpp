@@ -44,6 +44,7 @@ const std::vector<Option>& options()
         { "--com", true, [](O& o, S v) { o.comNumber = number("--com", v, 1); } },
         { "--port-dir", true, [](O& o, S v) { o.portDirectory = v; } },
         { "--scenario", true, [](O& o, S v) { o.scenarioFile = v; } },
+        { "--state", true, [](O& o, S v) { o.stateFile = v; } },
         { "--baud", true, [](O& o, S v) { o.baud = number("--baud", v, 0); } },
         { "--seed", true, [](O& o, S v) { o.seed = number("--seed", v, 0); } },
         { "--silent", false, [](O& o, S) { o.faults.silent = true; } },
@@ -100,7 +101,7 @@ SimulatorOptions CommandLine::parse(const std::vector<std::string>& arguments)
 std::string CommandLine::usage()
 {
     return "usage: varen-unitsim --board qmr|qms2|xfp|k68 --com N [--port-dir DIR]\n"
-           "                     [--scenario FILE] [--baud B] [--seed S]\n"
+           "                     [--scenario FILE] [--state FILE] [--baud B] [--seed S]\n"
            "                     [--silent] [--garbage] [--split] [--no-prompt]\n"
            "                     [--disconnect-after N] [--reply-delay MS]\n"
            "       varen-unitsim --print-register-map\n"
@@ -110,6 +111,8 @@ std::string CommandLine::usage()
            "left\n"
            "out when the scenario names the board. --baud paces the output at B/10 bytes a second\n"
            "(default 115200; 0 sends at once). Stops on SIGINT or SIGTERM and removes the link.\n"
+           "--state keeps the unit's settings memory in FILE across runs, as its EEPROM does:\n"
+           "read at start when it exists, rewritten whenever a write changes it.\n"
            "--print-register-map prints, as JSON, the page addresses, registers and values the\n"
            "board models use, under the names of the pages' register constants.\n";
 }

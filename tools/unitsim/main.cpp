@@ -7,6 +7,7 @@
 #include "registermap.h"
 #include "scenario.h"
 #include "signalwatcher.h"
+#include "statefile.h"
 #include "unitsimulator.h"
 
 #include "tdi/platform/portregistry.h"
@@ -46,6 +47,20 @@ int serve(const SimulatorOptions& options)
         scenario->applyTo(*board);
         faults = scenario->faults().mergedWith(options.faults);
     }
+    // The saved settings come over the scenario's, as a unit's EEPROM outlives its set-up.
+    std::optional<StateFile> state;
+    if (options.stateFile) {
+        state.emplace(*options.stateFile);
+        state->restore(*board);
+        board->setWriteObserver([&state, &board] {
+            try {
+                state->saveIfChanged(*board);
+            } catch (const StateFile::Error& error) {
+                // The unit goes on serving; only the settings of this run may be lost.
+                std::cerr << "varen-unitsim: " << error.what() << '\n';
+            }
+        });
+    }
     ConsoleSession session(*board, faults, options.seed);
 
     SignalWatcher signals;
@@ -55,6 +70,8 @@ int serve(const SimulatorOptions& options)
     std::cout << "ready COM" << options.comNumber << ' ' << line.slavePath() << std::endl;
 
     UnitSimulator(*board, session, line, signals, options.baud, faults).run();
+    if (state)
+        state->saveIfChanged(*board);
     // The port disappears before its line goes dead, as when a cable is pulled.
     link.remove();
     line.close();
@@ -80,6 +97,10 @@ int main(int argc, char** argv)
         return serve(options);
     } catch (const CommandLine::Error& error) {
         std::cerr << "varen-unitsim: " << error.what() << '\n' << CommandLine::usage();
+        return kBadUsage;
+    } catch (const StateFile::Error& error) {
+        // A state file the board cannot take is a wrong start, like a wrong scenario.
+        std::cerr << "varen-unitsim: " << error.what() << '\n';
         return kBadUsage;
     } catch (const Scenario::Error& error) {
         std::cerr << "varen-unitsim: " << error.what() << '\n';

@@ -36,6 +36,9 @@ constexpr unsigned kNearStatisticsReset = 0x07; // also on a card's settings pag
 constexpr unsigned kFarStatisticsReset = 0x87;
 constexpr unsigned kFarSettingsWindow = 0x82;
 constexpr unsigned kFarSettingsTrigger = 0x83;
+// Override video generator: byte 1, byte 2 (volatile).
+constexpr unsigned kOverrideGenerator1 = 0x08;
+constexpr unsigned kOverrideGenerator2 = 0x10;
 constexpr unsigned kMicroFirmware = 0x40;
 // Supply measurements, 10-bit ADC counts of 3.3 V / 1023, 16 bits little-endian.
 constexpr unsigned kRail1V0 = 0x43;
@@ -47,6 +50,23 @@ constexpr unsigned kRail3V3 = 0x51;
 // Settings memory registers.
 constexpr unsigned kConfiguration = 0x01; // where the far settings window lands
 constexpr std::uint8_t kRemoteMode = 0x01;
+constexpr std::uint8_t kVideoInput = 0x02;
+// Default video generator: byte 1, byte 2.
+constexpr unsigned kDefaultGenerator1 = 0x02;
+constexpr unsigned kDefaultGenerator2 = 0x03;
+// Ethernet settings: bits of modes not advertised, and the master/slave choice.
+constexpr unsigned kNearEthernet = 0x08;
+constexpr unsigned kFarEthernet = 0x09;
+constexpr std::uint8_t kNo10Full = 0x01;
+constexpr std::uint8_t kNo100Full = 0x02;
+constexpr std::uint8_t kNo1000Full = 0x04;
+constexpr std::uint8_t kPreferMaster = 0x08;
+constexpr std::uint8_t kManualMasterSlave = 0x10;
+constexpr std::uint8_t kNo10Half = 0x20;
+constexpr std::uint8_t kNo100Half = 0x40;
+constexpr std::uint8_t kNo1000Half = 0x80;
+constexpr unsigned kNearAdvancedEthernet = 0x0C;
+constexpr std::uint8_t kRemoteLinkSpeedSync = 0x03; // both bits
 constexpr unsigned kNearLowSpeedCards = 0x0E; // one bit per low-speed position: set = DX
 constexpr unsigned kFarLowSpeedCards = 0x0F;
 constexpr std::uint8_t kAllPositionsDx = 0x0F;
@@ -77,6 +97,8 @@ constexpr unsigned kPhyLink = 0x02;
 constexpr std::uint8_t kPhyLinkUp = 0x04;
 constexpr unsigned kPhyStatus = 0x3E;
 constexpr std::uint8_t kPhy1000BaseT = 0x40;
+constexpr std::uint8_t kPhy100BaseTx = 0x20;
+constexpr std::uint8_t kPhy10BaseT = 0x10;
 constexpr std::uint8_t kPhyFullDuplex = 0x08;
 constexpr std::uint8_t kPhyMaster = 0x04;
 
@@ -88,9 +110,14 @@ constexpr unsigned kLinkStatus = 0x06;
 constexpr std::uint8_t kNoVideo = 0x01; // bit 0: no video on the channel
 constexpr unsigned kActivity = 0x07; // serial and low-speed channel activity, set = active
 constexpr unsigned kEthernetConfig = 0x08; // bits 5-4: speed grade
+constexpr std::uint8_t kEthernetConfigRemote = 0x01; // card mode on older firmware
+constexpr unsigned kVideoConfig = 0x09;
+constexpr std::uint8_t kVideoConfigInput = 0x01; // video direction on older firmware
+constexpr unsigned kModeQualifier = 0x0E; // bit 0 qualifies the two bits above
 constexpr std::uint8_t kSpeedGradeH1 = 0x20;
 constexpr unsigned kVideoInputFormat = 0x10; // mode byte, rate and lines byte, level B flags
 constexpr unsigned kVideoOutputFormat = 0xC0;
+constexpr std::size_t kVideoFormatLength = 3; // mode, rate and lines, level B flags
 constexpr std::uint8_t kHd1080i5994[] = { 0x00, 0x60 };
 constexpr unsigned kLedHeader = 0x1F; // J9:2 (bit 0) to J9:9 (bit 7), active low
 // J9:2 optical link valid, J9:4 video present, J9:5 Ethernet link active; the others idle.
@@ -336,6 +363,87 @@ bool bitZeroRises(std::uint8_t before, std::uint8_t after)
     return !(before & kTriggerSet) && (after & kTriggerSet);
 }
 
+std::uint8_t withBit0(std::uint8_t byte, bool set)
+{
+    return std::uint8_t((byte & ~0x01) | (set ? 0x01 : 0x00));
+}
+
+// The modes a PHY negotiates, fastest first: the bit that withholds each from the advertisement
+// and how the PHY's status register reports it.
+struct EthernetMode
+{
+    std::uint8_t notAdvertised;
+    std::uint8_t phyStatus;
+};
+const EthernetMode kEthernetModes[] = {
+    { kNo1000Full, kPhy1000BaseT | kPhyFullDuplex },
+    { kNo1000Half, kPhy1000BaseT },
+    { kNo100Full, kPhy100BaseTx | kPhyFullDuplex },
+    { kNo100Half, kPhy100BaseTx },
+    { kNo10Full, kPhy10BaseT | kPhyFullDuplex },
+    { kNo10Half, kPhy10BaseT },
+};
+
+// Speed and duplex bits of the PHY status; nothing when the settings advertise no mode.
+std::optional<std::uint8_t> negotiatedMode(std::uint8_t settings)
+{
+    for (const EthernetMode& mode : kEthernetModes) {
+        if (!(settings & mode.notAdvertised))
+            return mode.phyStatus;
+    }
+    return std::nullopt;
+}
+
+// Video generator bytes: byte 1 bit 0 enabled, bits 7-6 signal type, bits 5-3 format code;
+// byte 2 bit 0 the fractional (1/1.001) rate.
+constexpr std::uint8_t kGeneratorEnabled = 0x01;
+constexpr unsigned kGeneratorTypeShift = 6;
+constexpr unsigned kGeneratorCodeShift = 3;
+constexpr std::uint8_t kGeneratorCodeMask = 0x07;
+constexpr std::uint8_t kGeneratorFractional = 0x01;
+enum GeneratorType : unsigned { kGeneratorHd = 0, kGeneratorSd = 1, kGenerator3g = 2 };
+
+// What the generator makes of its bytes, as the video format block reports it (mode byte, rate
+// and lines byte, no level B): the formats the engineering page offers. Nothing for a
+// combination the generator does not make.
+struct GeneratedFormat
+{
+    GeneratorType type;
+    std::uint8_t code;
+    bool fractional;
+    std::uint8_t mode;
+    std::uint8_t rateAndLines;
+};
+constexpr std::uint8_t kFormatHd = 0x00;
+constexpr std::uint8_t kFormatSd = 0x10;
+constexpr std::uint8_t kFormat3g = 0x20;
+constexpr std::uint8_t kFormatProgressive = 0x40;
+const GeneratedFormat kGeneratedFormats[] = {
+    { kGeneratorHd, 0, false, kFormatHd | kFormatProgressive, 0x91 }, // 720p 50 Hz
+    { kGeneratorHd, 7, false, kFormatHd | kFormatProgressive, 0xB1 }, // 720p 60 Hz
+    { kGeneratorHd, 7, true, kFormatHd | kFormatProgressive, 0xA1 }, // 720p 59.94 Hz
+    { kGenerator3g, 5, false, kFormat3g | kFormatProgressive, 0x90 }, // 1080p 50 Hz
+    { kGenerator3g, 4, false, kFormat3g | kFormatProgressive, 0xB0 }, // 1080p 60 Hz
+    { kGenerator3g, 4, true, kFormat3g | kFormatProgressive, 0xA0 }, // 1080p 59.94 Hz
+};
+constexpr std::uint8_t kSdPalBit = 0x01; // of the format code; the other code bits are kept
+constexpr std::uint8_t kSdNtsc = 0x08;
+constexpr std::uint8_t kSdPal = 0x09;
+
+std::optional<BoardModel::Bytes> generatedFormat(std::uint8_t byte1, std::uint8_t byte2)
+{
+    const unsigned type = byte1 >> kGeneratorTypeShift;
+    const std::uint8_t code = (byte1 >> kGeneratorCodeShift) & kGeneratorCodeMask;
+    const bool fractional = byte2 & kGeneratorFractional;
+    if (type == kGeneratorSd)
+        return BoardModel::Bytes { kFormatSd, (code & kSdPalBit) ? kSdPal : kSdNtsc, 0 };
+    for (const GeneratedFormat& format : kGeneratedFormats) {
+        if (format.type == type && format.code == code && format.fractional == fractional)
+            return BoardModel::Bytes { format.mode, format.rateAndLines, 0 };
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 BoardModel::RegisterMap QmrBoard::registerMap()
@@ -440,6 +548,30 @@ BoardModel::RegisterMap QmrBoard::registerMap()
         { "phyStatus_1000BASE_T", kPhy1000BaseT },
         { "phyStatus_FULL_DUPLEX", kPhyFullDuplex },
         { "phyStatus_MASTER", kPhyMaster },
+        // What the settings pages write and where the model shows it.
+        { "config_VIDEO_INPUT", kVideoInput },
+        { "ethernetConfig_REMOTE", kEthernetConfigRemote },
+        { "fpga0_VIDEO_CONFIG", kVideoConfig },
+        { "videoConfig_INPUT", kVideoConfigInput },
+        { "fpga0_MODE_QUALIFIER", kModeQualifier },
+        { "eeprom6_CONSOLE_ETHERNET", kNearEthernet },
+        { "eeprom6_REMOTE_ETHERNET", kFarEthernet },
+        { "ethernet_NO_10BT_FULL", kNo10Full },
+        { "ethernet_NO_100BT_FULL", kNo100Full },
+        { "ethernet_NO_1000BT_FULL", kNo1000Full },
+        { "ethernet_PREFERENCE", kPreferMaster },
+        { "ethernet_MANUAL_SET", kManualMasterSlave },
+        { "ethernet_NO_10BT_HALF", kNo10Half },
+        { "ethernet_NO_100BT_HALF", kNo100Half },
+        { "ethernet_NO_1000BT_HALF", kNo1000Half },
+        { "eeprom6_CONSOLE_ADV_ENET_SETTINGS", kNearAdvancedEthernet },
+        { "advEthernet_RLSS", kRemoteLinkSpeedSync },
+        { "phyStatus_100BASE_TX", kPhy100BaseTx },
+        { "phyStatus_10BASE_T", kPhy10BaseT },
+        { "eeprom6_VIDEO_GENERATOR_1", kDefaultGenerator1 },
+        { "eeprom6_VIDEO_GENERATOR_2", kDefaultGenerator2 },
+        { "fpga1_VIDEO_GENERATOR_1", kOverrideGenerator1 },
+        { "fpga1_VIDEO_GENERATOR_2", kOverrideGenerator2 },
     };
     // The card pages as the model finds them, position by position.
     static const char* const kDxPages[] = { "dx_page1", "dx_page2", "dx_page3", "dx_page4" };
@@ -472,6 +604,38 @@ QmrBoard::QmrBoard(std::uint32_t seed)
         optics[indexOf(side)].lossIntoDb = kDefaultLossIntoDb[indexOf(side)];
         fitTransceiver(side, kDefaultTransceivers[indexOf(side)]);
     }
+    // The FPGAs come up from the settings memories, as after a power cycle.
+    applyConfiguration(0);
+    applyConfiguration(kFarSide);
+    applyEthernetSettings();
+}
+
+std::vector<BoardModel::RegisterRange> QmrBoard::persistentRegisters() const
+{
+    std::vector<RegisterRange> ranges;
+    for (unsigned side : { 0u, kFarSide })
+        ranges.push_back({ kSettingsMemory + side, 0, kPageSize });
+    // The card settings without their locks and statistics resets.
+    for (unsigned side : { 0u, kFarSide }) {
+        for (unsigned position = 1; position <= kPositions; ++position) {
+            const unsigned ms = cardStatusPage(CardKind::Ex, position) + kMsSettingsPage + side;
+            ranges.push_back({ ms, 0, kCardLockRegister });
+            ranges.push_back(
+                { ms, kNearStatisticsReset + 1, kFarStatisticsReset - kNearStatisticsReset - 1 });
+            ranges.push_back({ ms, kFarStatisticsReset + 1, kPageSize - kFarStatisticsReset - 1 });
+            const unsigned dx = cardStatusPage(CardKind::Dx, position) + side;
+            ranges.push_back({ dx, kFirstDxSetting, kDxLockRegister - kFirstDxSetting });
+            ranges.push_back({ dx, kDxLockRegister + 1, kPageSize - kDxLockRegister - 1 });
+        }
+    }
+    return ranges;
+}
+
+void QmrBoard::onStateRestored()
+{
+    applyConfiguration(0);
+    applyConfiguration(kFarSide);
+    applyEthernetSettings();
 }
 
 void QmrBoard::loadDefaults(unsigned side)
@@ -728,6 +892,14 @@ void QmrBoard::onRegisterWritten(
     unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after)
 {
     expansionCards.onRegisterWritten(*this, page, reg, before, after);
+    const unsigned side = page >= kSfpIdentification + kFarSide ? kFarSide : 0;
+    if (page - side == kSettingsMemory && reg == kConfiguration)
+        applyConfiguration(side);
+    if (page == kSettingsMemory
+        && (reg == kNearEthernet || reg == kFarEthernet || reg == kNearAdvancedEthernet))
+        applyEthernetSettings();
+    if (page - side == kControlPage && (reg == kOverrideGenerator1 || reg == kOverrideGenerator2))
+        applyOverrideGenerator(side);
     if (page != kControlPage)
         return;
     if (reg == kFarSettingsTrigger && before == kTriggerClear && after == kTriggerSet)
@@ -742,8 +914,86 @@ void QmrBoard::onRegisterWritten(
 void QmrBoard::copyFarSettingsWindow()
 {
     const unsigned farSettings = kSettingsMemory + kFarSide;
-    if (isPagePresent(farSettings))
-        load(farSettings, kConfiguration, { registerValue(kControlPage, kFarSettingsWindow) });
+    if (!isPagePresent(farSettings))
+        return;
+    load(farSettings, kConfiguration, { registerValue(kControlPage, kFarSettingsWindow) });
+    applyConfiguration(kFarSide);
+}
+
+void QmrBoard::applyConfiguration(unsigned side)
+{
+    const unsigned status = kStatusPage + side;
+    if (!isPagePresent(status))
+        return;
+    const std::uint8_t configuration = registerValue(kSettingsMemory + side, kConfiguration);
+    const bool remote = configuration & kRemoteMode;
+    const bool input = configuration & kVideoInput;
+    load(status, kEthernetConfig, { withBit0(registerValue(status, kEthernetConfig), remote) });
+    load(status, kVideoConfig, { withBit0(registerValue(status, kVideoConfig), input) });
+    load(status, kModeQualifier, { withBit0(registerValue(status, kModeQualifier), input) });
+}
+
+void QmrBoard::applyEthernetSettings()
+{
+    const std::uint8_t nearSettings = registerValue(kSettingsMemory, kNearEthernet);
+    const std::uint8_t farSettings = registerValue(kSettingsMemory, kFarEthernet);
+    std::optional<std::uint8_t> modes[]
+        = { negotiatedMode(nearSettings), negotiatedMode(farSettings) };
+    const bool speedSync
+        = (registerValue(kSettingsMemory, kNearAdvancedEthernet) & kRemoteLinkSpeedSync)
+        == kRemoteLinkSpeedSync;
+    if (speedSync && modes[0] && modes[1])
+        modes[0] = modes[1];
+    const std::uint8_t settings[] = { nearSettings, farSettings };
+    for (std::size_t index = 0; index < 2; ++index) {
+        const unsigned phy = kPhyReadWindow + (index == 0 ? 0 : kFarSide);
+        if (!isPagePresent(phy))
+            continue;
+        const bool master = (settings[index] & kManualMasterSlave)
+            ? (settings[index] & kPreferMaster) != 0
+            : index == 0;
+        const std::uint8_t link = registerValue(phy, kPhyLink);
+        if (!modes[index]) {
+            load(phy, kPhyStatus, { 0 });
+            if (link & kPhyLinkUp) {
+                load(phy, kPhyLink, { std::uint8_t(link & ~kPhyLinkUp) });
+                phyLinkDroppedBySettings[index] = true;
+            }
+            continue;
+        }
+        load(phy, kPhyStatus, { std::uint8_t(*modes[index] | (master ? kPhyMaster : 0)) });
+        if (phyLinkDroppedBySettings[index]) {
+            load(phy, kPhyLink, { std::uint8_t(link | kPhyLinkUp) });
+            phyLinkDroppedBySettings[index] = false;
+        }
+    }
+}
+
+void QmrBoard::applyOverrideGenerator(unsigned side)
+{
+    const unsigned status = kStatusPage + side;
+    const unsigned control = kControlPage + side;
+    std::optional<Bytes>& before = outputBeforeGenerator[side == 0 ? 0 : 1];
+    const std::uint8_t byte1 = registerValue(control, kOverrideGenerator1);
+    const auto format = (byte1 & kGeneratorEnabled)
+        ? generatedFormat(byte1, registerValue(control, kOverrideGenerator2))
+        : std::nullopt;
+    const std::uint8_t linkStatus = registerValue(status, kLinkStatus);
+    if (format) {
+        if (!before) {
+            before.emplace();
+            for (unsigned i = 0; i < kVideoFormatLength; ++i)
+                before->push_back(registerValue(status, kVideoOutputFormat + i));
+            before->push_back(linkStatus & kNoVideo);
+        }
+        load(status, kVideoOutputFormat, *format);
+        load(status, kLinkStatus, { std::uint8_t(linkStatus & ~kNoVideo) });
+    } else if (before) {
+        load(status, kVideoOutputFormat,
+            Bytes(before->begin(), before->begin() + kVideoFormatLength));
+        load(status, kLinkStatus, { std::uint8_t((linkStatus & ~kNoVideo) | before->back()) });
+        before.reset();
+    }
 }
 
 void QmrBoard::clearErrorCounters(unsigned statusPage)

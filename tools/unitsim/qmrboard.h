@@ -24,11 +24,37 @@
 // - DX cards (lock 0xC5 of the card page 0x46-0x49): the settings registers 0xC0-0xFF; the status
 //   registers below 0xC0 are not guarded.
 //
+// The settings-valid flag 0x43:0x01 is only held: the pages set it after every unlock, and the
+// unit takes the settings whether it is set or not.
+//
 // Triggers. Register 0x43:0x83 going from 0 to 1 copies the far-side settings window into the far
 // motherboard's settings memory. The window is the single register 0x43:0x82 (the far card's
 // configuration byte, landing in 0x60:0x01): 0x83 itself is the trigger, so nothing else fits.
 // Register 0x43:0x07 (near) or 0x87 (far) bit 0 going from 0 to 1 clears that side's error
 // counters (link losses, CRC errors, FOS errors, dropped packets).
+//
+// Settings take effect as soon as they are stored, so that a page that saves and reloads, and the
+// status screens, read the new settings back:
+// - A side's configuration byte (0x40:0x01 near, 0x60:0x01 far, however it got there) also sets
+//   the bits older firmware reports it in: card mode in FPGA0 0x08 bit 0, video direction in
+//   0x09 bit 0, and the qualifier 0x0E bit 0, raised while the video is an input (firmware of
+//   the A0 generation then reports the card as a console). The speed grade bits stay.
+// - The Ethernet settings of both sides (0x40:0x08 near, 0x09 far, and Remote Link Speed Sync in
+//   0x40:0x0C) decide what each side's PHY negotiates with equipment that offers every mode: the
+//   fastest advertised mode, full duplex before half; master or slave as the manual preference
+//   says, else the near side masters. With Remote Link Speed Sync the near PHY takes the far
+//   PHY's speed and duplex. Nothing advertised takes the link down (PHY 0x02 bit 2); advertising
+//   again brings it back. A scenario's unplugged cable stays unplugged.
+// - Everything else on the settings page is read by the screens where it is stored (serial
+//   channels, LED directions, low-speed card types, FOS, equalisation, the default generator).
+// - The override video generator (0x43:0x08 byte 1, 0x43:0x10 byte 2; far 0x63) drives the side's
+//   video output while its bit 0 is set and its bytes name a format the generator makes: FPGA0
+//   0xC0-0xC2 show that format and 0x06 bit 0 (no video) clears. Clearing bit 0 gives back the
+//   output as it was. It lives in the FPGA: it starts off at power-up and no state file keeps it.
+//
+// Persistence (StateFile): the settings memories 0x40 and 0x60 whole, the EX and VDX settings
+// pages and the DX settings registers 0xC0-0xFF, each without its lock and statistics resets, so
+// a power cycle locks everything again.
 //
 // The motherboards out of the box: firmware 3 on FPGA revision 0xC2, a revision 6 board of speed
 // grade H1, identity texts in EEPROM7, rails and temperatures near their nominal values that
@@ -105,6 +131,9 @@ public:
     // The loss of the fibre into `receivingSide`: it receives the other side's power less this.
     void setFibreLoss(Side receivingSide, double dB);
 
+    std::vector<RegisterRange> persistentRegisters() const override;
+    void onStateRestored() override;
+
 protected:
     bool isWritable(unsigned page, unsigned reg) const override;
     void onRegisterWritten(
@@ -142,6 +171,10 @@ private:
     std::optional<LockRegister> lockGuarding(unsigned page, unsigned reg) const;
     std::optional<LockRegister> motherboardLock(unsigned side, unsigned page, unsigned reg) const;
     void copyFarSettingsWindow();
+    // The registers each setting shows in, side 0 or kFarSide (see the header comment).
+    void applyConfiguration(unsigned side);
+    void applyEthernetSettings();
+    void applyOverrideGenerator(unsigned side);
     void clearErrorCounters(unsigned statusPage);
     void driftJunctionTemperature(unsigned side);
     void driftRails(unsigned side);
@@ -154,6 +187,12 @@ private:
     void setCrcErrors(unsigned page, std::uint32_t value);
 
     std::array<Optics, 2> optics;
+    // Per side: whether the settings took the PHY link down (nothing advertised), so that
+    // advertising again brings it back but never a cable a scenario unplugged.
+    std::array<bool, 2> phyLinkDroppedBySettings {};
+    // Per side: the video output block (0xC0-0xC2) and no-video bit from before the override
+    // generator took the output over; empty while it does not.
+    std::array<std::optional<Bytes>, 2> outputBeforeGenerator;
     // What the cards report on their status pages.
     ExpansionCards expansionCards;
 };

@@ -154,7 +154,8 @@ Bytes slopeAndOffset(const Linear& linear)
 
 } // namespace
 
-SfpTransceiver::SfpTransceiver(Calibration calibration, std::string serialNumber, SfpLimits limits)
+SfpTransceiver::SfpTransceiver(
+    Calibration calibration, std::string serialNumber, const SfpLimits& limits)
     : calibrationKind(calibration)
     , serial(std::move(serialNumber))
     , limits(limits)

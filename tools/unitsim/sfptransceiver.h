@@ -50,7 +50,7 @@ public:
     // A2 registers 96-105: temperature, supply, bias, Tx power, Rx power, 16 bits big-endian each.
     static constexpr unsigned kReadingsRegister = 96;
 
-    SfpTransceiver(Calibration calibration, std::string serialNumber, SfpLimits limits = {});
+    SfpTransceiver(Calibration calibration, std::string serialNumber, const SfpLimits& limits = {});
 
     // The registers, bits and units of both pages as the pages name them.
     static BoardModel::RegisterMap registerMap();

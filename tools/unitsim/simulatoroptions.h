@@ -19,6 +19,9 @@ struct SimulatorOptions
     unsigned comNumber = 0;
     std::optional<std::string> portDirectory; // else the application's default port directory
     std::optional<std::string> scenarioFile;
+    // Settings kept across runs, like a unit's EEPROM: loaded at start when the file exists
+    // (over the scenario's), written after every accepted write that changed them and at exit.
+    std::optional<std::string> stateFile;
     unsigned baud = kDefaultBaud; // 0: no pacing
     std::uint32_t seed = 1; // for garbage and drift; fixed so runs repeat
     FaultOptions faults;

@@ -365,6 +365,86 @@ function validASCII(byte) {
   return byte >= 0x2D && byte <= 0x7A;
 }
 
+// ---------------------------------------------------------------------------------------------
+// What the status screens show. A register that was never read reads as NaN (getRegisterValue);
+// these turn it into null or "ND", so that no cell shows a number made up from nothing.
+
+var NO_DATA = "ND";
+var NOT_APPLICABLE = "N/A";
+
+function isNumber(value) {
+  return typeof value === "number" && !Number.isNaN(value);
+}
+
+function registerByte(page, register) {
+  return getRegisterValue(page, register, onebyte);
+}
+
+// true or false, or null while the register holds no data.
+function registerBit(page, register, mask) {
+  var byte = registerByte(page, register);
+  return isNumber(byte) ? (byte & mask) !== 0 : null;
+}
+
+// Counters are unsigned: a count past 2^31 must not read as a negative number.
+function unsignedCount32(page, register) {
+  var value = getRegisterValue(page, register, fourbyte, "little");
+  return isNumber(value) ? value >>> 0 : NaN;
+}
+
+// A 32-bit count whose bytes the unit keeps in scattered registers, least significant first.
+function scatteredCount(page, registers) {
+  return combineBytes(registers.slice().reverse().map(function (register) {
+    return registerByte(page, register);
+  }));
+}
+
+function countText(value) {
+  return isNumber(value) ? String(value) : NO_DATA;
+}
+
+function hexByteText(value) {
+  return isNumber(value) ? formByte(value) : NO_DATA;
+}
+
+// Identity texts (part and serial numbers, date codes): printable characters only; a blank or
+// unread field shows "ND".
+function identityText(page, first) {
+  var text = "";
+  for (var k = 0; k < IDENTITY_TEXT_LENGTH; k += 1) {
+    var byte = registerByte(page, first + k);
+    if (isNumber(byte) && validASCII(byte)) {
+      text += String.fromCharCode(byte);
+    }
+  }
+  return text === "" ? NO_DATA : text;
+}
+
+// The FPGA system monitor keeps 12 bits above FPGA_MONITOR_SHIFT unused ones.
+function fpgaMonitorCounts(page, register) {
+  var counts = getRegisterValue(page, register, short, "little");
+  return isNumber(counts) ? Math.floor(counts / Math.pow(2, FPGA_MONITOR_SHIFT)) : NaN;
+}
+
+// Alarm and warning limits around a nominal supply, rounded like the readings, so that a reading
+// of exactly the limit (3.20 V) meets it instead of missing 3.1999999999999997.
+function railLimits(nominal, alarm, warning) {
+  var volts = function (value) { return limitDecimalPlaces(value, 2); };
+  return { highAlarm: volts(nominal + alarm), lowAlarm: volts(nominal - alarm),
+    highWarning: volts(nominal + warning), lowWarning: volts(nominal - warning) };
+}
+
+var VIN_LIMITS = { highAlarm: VIN_ALARM_HIGH, lowAlarm: VIN_ALARM_LOW, highWarning: VIN_WARNING_HIGH,
+  lowWarning: VIN_WARNING_LOW };
+var JUNCTION_LIMITS = { highAlarm: JUNCTION_ALARM_HIGH, lowAlarm: JUNCTION_ALARM_LOW,
+  highWarning: JUNCTION_WARNING_HIGH, lowWarning: JUNCTION_WARNING_LOW };
+
+// Rails and temperatures of the motherboards and cards: green or red, no warning band.
+function measuredClass(value, limits) {
+  return getStatusClass(value, limits.highAlarm, limits.lowAlarm, limits.highWarning,
+    limits.lowWarning, false);
+}
+
 // Element ids of settings defaults carry an 8-character prefix ("default_", "ovrride_").
 function TrimName(text) {
   return text.substring(8);
@@ -866,6 +946,8 @@ function setElementContent(element, content) {
 var BUTTON_LIVE = "btn primary vertical-center";
 var BUTTON_GREY = "btn_unavailable vertical-center";
 var SPINNER_CLASS = "fa fa-refresh fa-spin";
+// fa-fw keeps the indicator's width whether it spins or rests, so the title never shifts.
+var REST_CLASS = "fa fa-fw";
 
 function offlineModeOn() {
   return typeof offlineModeEnabled === "function" && Boolean(offlineModeEnabled());
@@ -877,6 +959,59 @@ function setButtonLook(id, live) {
     button.className = live ? BUTTON_LIVE : BUTTON_GREY;
   }
   return button;
+}
+
+// A button acts only while it has its live look: grey means "not now" (loading, resetting,
+// offline), whatever the click reaches.
+function onLiveClick(id, action) {
+  document.getElementById(id).addEventListener("click", function (event) {
+    if (event.currentTarget.className === BUTTON_LIVE) {
+      action();
+    }
+  });
+}
+
+function setButtonLive(id, live) {
+  var button = setButtonLook(id, live);
+  if (button) {
+    button.disabled = !live;
+  }
+}
+
+// The wait indicator rests once a screen has read every page; without its id it is never set
+// spinning again by a later reconnection.
+function restPreloadIndicator() {
+  var indicator = document.getElementById("preload_data");
+  if (indicator) {
+    indicator.className = REST_CLASS;
+    indicator.removeAttribute("id");
+  }
+}
+
+// What every status screen does when its preload completes: the indicator rests and the buttons
+// it has come alive, the statistics resets only with a unit to reset (never in offline mode).
+function completeStatusPreload() {
+  restPreloadIndicator();
+  setButtonLive("settings_button", true);
+  var resets = !offlineModeOn();
+  setButtonLive("reset_local_statistics", resets);
+  setButtonLive("reset_remote_statistics", resets);
+}
+
+// An element made by a screen's script; its text goes in as text.
+function newElement(tag, className, text) {
+  var element = document.createElement(tag);
+  if (className) {
+    element.className = className;
+  }
+  if (text !== undefined) {
+    element.textContent = text;
+  }
+  return element;
+}
+
+function backToStackView() {
+  window.location.href = SCREENS.stackView;
 }
 
 function headerDocument() {
@@ -900,7 +1035,7 @@ function setNavigationDisabled(flag) {
   }
   var back = setButtonLook("backButton", !flag);
   if (back) {
-    back.onclick = flag ? null : function () { window.location.href = SCREENS.stackView; };
+    back.onclick = flag ? null : backToStackView;
   }
   var header = headerDocument();
   if (header) {

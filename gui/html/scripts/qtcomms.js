@@ -107,7 +107,7 @@ function openBridge(bridge, oncomplete) {
 }
 
 function connectSignals(bridge) {
-  bridge.updatemoduledata.connect(set_comms_message);
+  bridge.updatemoduledata.connect(onModuleData);
   bridge.replyrecvd.connect(datarecvd);
   bridge.updateFileName.connect(function (path) {
     sessionStorage.setItem("fileName", path);
@@ -136,7 +136,7 @@ function startStatusScreen(onStarted) {
       }
       var indicator = document.getElementById("preload_data");
       if (indicator) {
-        indicator.className = "fa fa-refresh fa-spin";
+        indicator.className = SPINNER_CLASS;
       }
       startDataRefresh();
     };
@@ -265,7 +265,22 @@ function handleGuarded(action) {
   }
 }
 
+// The host reports each answer's status line ("COMMAND SUCCESSFUL" or "COMMAND FAILED") on
+// updatemoduledata just before the answer's reply; the next reply carries it to its consumer.
+var COMMAND_FAILED = "COMMAND FAILED";
+var COMMAND_SUCCESSFUL = "COMMAND SUCCESSFUL";
+var lastCommandStatus = "";
+
+function onModuleData(text) {
+  if (text === COMMAND_FAILED || text === COMMAND_SUCCESSFUL) {
+    lastCommandStatus = text;
+  }
+  set_comms_message(text);
+}
+
 function dispatchReply(text) {
+  var status = { failed: lastCommandStatus === COMMAND_FAILED };
+  lastCommandStatus = "";
   var stored = store_datarecvd(text);
   if (!stored.success) {
     return;
@@ -279,7 +294,7 @@ function dispatchReply(text) {
   }
   callHook("on_data_recvd", text);
   if (data_received_cb) {
-    data_received_cb(stored.page, stored.reg, stored.count);
+    data_received_cb(stored.page, stored.reg, stored.count, status);
   }
 }
 
@@ -862,7 +877,8 @@ function pageOfEntry(entry) {
 //     when the pause ends, one that comes before a send answers nothing of this list;
 //   onUnwanted(page): when given, replies for another page than the outstanding command's are
 //     ignored and reported here;
-//   onReply(entry, page, reg, count): after each reply that answers the outstanding command;
+//   onReply(entry, page, reg, count, status): after each reply that answers the outstanding
+//     command; status.failed when the unit answered "COMMAND FAILED";
 //   onTimeout(entry, control): control.resend() or control.abandon(); without it, abandons;
 //   onDone(): after the reply to the last command.
 function stepCommands(commands, options) {
@@ -926,7 +942,7 @@ function stepCommands(commands, options) {
         var reply = replyDuringPause;
         replyDuringPause = null;
         if (reply) {
-          step(reply.page, reply.reg, reply.count);
+          step(reply.page, reply.reg, reply.count, reply.status);
         }
       });
     });
@@ -951,7 +967,7 @@ function stepCommands(commands, options) {
     }
   }
 
-  function step(page, reg, count) {
+  function step(page, reg, count, status) {
     if (finished) {
       return;
     }
@@ -964,13 +980,13 @@ function stepCommands(commands, options) {
       return;
     }
     if (answered && cancelPause) {
-      replyDuringPause = { page: page, reg: reg, count: count };
+      replyDuringPause = { page: page, reg: reg, count: count, status: status };
       return;
     }
     stopTimer();
     outstanding = null;
     if (answered && opts.onReply) {
-      opts.onReply(answered, page, reg, count);
+      opts.onReply(answered, page, reg, count, status || { failed: false });
     }
     if (queue.length > 0) {
       send(queue.shift());

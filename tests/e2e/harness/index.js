@@ -9,6 +9,7 @@ const { echoOf } = require('./bridge');
 const { formatPageErrors } = require('./pageclient');
 const { readProjectModules } = require('./projectfile');
 const { sleep, waitUntil } = require('./waiting');
+const screens = require('./screens');
 
 const launched = new Set();
 
@@ -39,4 +40,10 @@ after(async () => {
   launched.clear();
 });
 
-module.exports = { launchApp, echoOf, readProjectModules, sleep, waitUntil };
+// launchQmrStack('qmr-card-status.json', { com: 11, dialogScript: [...] }) -> an Application whose
+// stack view has read a simulated QMR link, on a 1024x768 view (harness/screens.js).
+function launchQmrStack(scenario, options) {
+  return screens.launchQmrStack(launchApp, scenario, options);
+}
+
+module.exports = { launchApp, echoOf, readProjectModules, sleep, waitUntil, ...screens, launchQmrStack };

@@ -43,12 +43,12 @@ function dxSerialConfigRegister(channel, module) {
 }
 
 function dxProtocol(page, register) {
-  return isNumber(cardByte(page, register)) ? CalculateDXProtocol(page, register) : null;
+  return isNumber(registerByte(page, register)) ? CalculateDXProtocol(page, register) : null;
 }
 
 // RS-485 turn-around: the programmed count, or one of the two fixed times.
 function dxTimeoutText(page, register) {
-  var mode = cardByte(page, register + DX_Timeout_Config_Offs);
+  var mode = registerByte(page, register + DX_Timeout_Config_Offs);
   if (!isNumber(mode)) {
     return NO_DATA;
   }
@@ -66,7 +66,7 @@ function dxSerialChannel(channel) {
     txLamp: function (side) { return lampWhenClear(side.page, DX_Tx_Status, mask, STATUS_GOOD); },
     rxLamp: function (side) { return lampWhenClear(side.page, DX_Rx_Link_Status, mask, STATUS_GOOD); },
     protocol: function (side) { return dxProtocol(side.page, config(side)); },
-    termination: function (side) { return cardBit(side.page, config(side), DX_TERMINATION); },
+    termination: function (side) { return registerBit(side.page, config(side), DX_TERMINATION); },
     timeout: function (side) { return dxTimeoutText(side.page, config(side)); }
   };
 }

@@ -56,7 +56,7 @@ function exPortRegisters(page, port) {
 // true, false, or null when unknown.
 function exPortLinked(page, port) {
   var registers = exPortRegisters(page, port);
-  return registers ? cardBit(page, registers.link, EX_LINK_UP) : null;
+  return registers ? registerBit(page, registers.link, EX_LINK_UP) : null;
 }
 
 // A port value that only means something while the port has a link.
@@ -70,7 +70,7 @@ function exLinkedText(page, port, decode) {
 
 function exLinkSpeed(page, port) {
   return exLinkedText(page, port, function (registers) {
-    var speed = cardByte(page, registers.speed);
+    var speed = registerByte(page, registers.speed);
     if (!isNumber(speed)) {
       return NO_DATA;
     }
@@ -101,7 +101,7 @@ function exMasterSlave(page, port) {
 }
 
 function exSpeedSync(page, port) {
-  var config = cardByte(page, port.speedSync);
+  var config = registerByte(page, port.speedSync);
   if (!isNumber(config)) {
     return NO_DATA;
   }
@@ -140,10 +140,10 @@ var EX_ETHERNET_SECTION = {
     exPortText("Link Duplex", "link_duplex", exLinkDuplex),
     exPortText("Master/Slave", "master_slave", exMasterSlave),
     exPortText("Tx Packets Dropped", "tx_dropped", function (page, port) {
-      return countText(cardCount32(page, port.txDropped));
+      return countText(unsignedCount32(page, port.txDropped));
     }, { numeric: true }),
     exPortText("Rx Packets Dropped", "rx_dropped", function (page, port) {
-      return countText(cardCount32(page, port.rxDropped));
+      return countText(unsignedCount32(page, port.rxDropped));
     }, { numeric: true }),
     exPortText("Remote Link Speed Sync", "speed_sync", exSpeedSync, { nearOnly: true })
   ]
@@ -154,7 +154,7 @@ var EX_ETHERNET_SECTION = {
 
 var EX_LINK2 = { register: card_LED_HEADER, ready: EX_LINK2_READY, fault: EX_LINK2_FAULT,
   count: function (page) {
-    return cardCountFrom(page, [EX_Link2_Loss_Count_0, EX_Link2_Loss_Count_1, EX_Link2_Loss_Count_2,
+    return scatteredCount(page, [EX_Link2_Loss_Count_0, EX_Link2_Loss_Count_1, EX_Link2_Loss_Count_2,
       EX_Link2_Loss_Count_3]);
   } };
 

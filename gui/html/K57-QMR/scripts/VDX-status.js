@@ -29,9 +29,9 @@ function vdxSerialChannel(channel) {
     },
     rxLamp: function (side) { return lampWhenSet(side.page, VDX_Serial_Activity, rxMask, STATUS_GOOD); },
     protocol: function (side) {
-      return isNumber(cardByte(side.page, register)) ? CalculateVDXProtocol(side.page, register) : null;
+      return isNumber(registerByte(side.page, register)) ? CalculateVDXProtocol(side.page, register) : null;
     },
-    termination: function (side) { return cardBit(side.page, register, serial_TERMINATION); },
+    termination: function (side) { return registerBit(side.page, register, serial_TERMINATION); },
     timeout: function (side) { return vdxTimeoutText(side.page, register); }
   };
 }
@@ -46,7 +46,7 @@ var VDX_VIDEO_CHANNELS = [
 ];
 
 function vdxDirection(page, video) {
-  var enabled = cardBit(page, Video_Configuration, video.enabled);
+  var enabled = registerBit(page, Video_Configuration, video.enabled);
   if (enabled === null) {
     return NO_DATA;
   }

@@ -14,9 +14,6 @@
 // and `side` is { module: "local"|"remote", page: the side's status page }. Every value a cell
 // cannot decode (a register never read, a page too short) shows "ND", never a made-up number.
 
-var CARD_REST_CLASS = "fa fa-fw";
-var NO_DATA = "ND";
-var NOT_APPLICABLE = "N/A";
 var CARD_SIDES = [
   { module: "local", column: "Near" },
   { module: "remote", column: "Far" }
@@ -25,63 +22,13 @@ var CARD_SIDES = [
 // ---------------------------------------------------------------------------------------------
 // Values
 
-function isNumber(value) {
-  return typeof value === "number" && !Number.isNaN(value);
-}
-
-function cardByte(page, register) {
-  return getRegisterValue(page, register, onebyte);
-}
-
-// true or false, or null while the register holds no data.
-function cardBit(page, register, mask) {
-  var byte = cardByte(page, register);
-  return isNumber(byte) ? (byte & mask) !== 0 : null;
-}
-
 function cardWord(page, register) {
   return getRegisterValue(page, register, short, "little");
 }
 
-// Counters are unsigned: a count past 2^31 must not read as a negative number.
-function cardCount32(page, register) {
-  var value = getRegisterValue(page, register, fourbyte, "little");
-  return isNumber(value) ? value >>> 0 : NaN;
-}
-
-// A 32-bit count spread over four registers, least significant first.
-function cardCountFrom(page, registers) {
-  var bytes = registers.map(function (register) { return cardByte(page, register); });
-  if (!bytes.every(isNumber)) {
-    return NaN;
-  }
-  return bytes.reduceRight(function (value, byte) { return value * 256 + byte; }, 0);
-}
-
-function countText(value) {
-  return isNumber(value) ? String(value) : NO_DATA;
-}
-
-function hexByteText(page, register) {
-  var byte = cardByte(page, register);
-  return isNumber(byte) ? zeropad(byte.toString(16).toUpperCase(), 2, "0") : NO_DATA;
-}
-
-// Identity texts: printable characters only; a blank or unread field shows "ND".
-function cardIdentityText(page, first) {
-  var text = "";
-  for (var k = 0; k < IDENTITY_TEXT_LENGTH; k += 1) {
-    var byte = cardByte(page, first + k);
-    if (isNumber(byte) && validASCII(byte)) {
-      text += String.fromCharCode(byte);
-    }
-  }
-  return text === "" ? NO_DATA : text;
-}
-
 // The hardware code: the upper nibble of the revision register.
 function cardHardwareCode(page) {
-  var byte = cardByte(page, card_HW_REVISION);
+  var byte = registerByte(page, card_HW_REVISION);
   return isNumber(byte) ? byte & PCBA_CODE_MASK : NaN;
 }
 
@@ -95,17 +42,17 @@ function lampResult(className) {
 
 // A lamp lit in `lit` while the bit is clear (active low), dark while it is set.
 function lampWhenClear(page, register, mask, lit) {
-  var set = cardBit(page, register, mask);
+  var set = registerBit(page, register, mask);
   return lampResult(set === false ? lit : STATUS_OFF);
 }
 
 // A lamp lit in `lit` while the bit is set (active high).
 function lampWhenSet(page, register, mask, lit) {
-  return lampResult(cardBit(page, register, mask) === true ? lit : STATUS_OFF);
+  return lampResult(registerBit(page, register, mask) === true ? lit : STATUS_OFF);
 }
 
 function bitText(page, register, mask, whenSet, whenClear) {
-  var set = cardBit(page, register, mask);
+  var set = registerBit(page, register, mask);
   if (set === null) {
     return NO_DATA;
   }
@@ -137,18 +84,18 @@ function identificationSection(card, more) {
     widths: [52, 48],
     rows: [
       identityRow("Assembly Part Number", "assembly_part_number",
-        function (page) { return cardIdentityText(page, card.assemblyPartNumber); }),
+        function (page) { return identityText(page, card.assemblyPartNumber); }),
       identityRow("PCB Part Number", "pcb_part_number",
-        function (page) { return cardIdentityText(page, card.pcbPartNumber); }),
+        function (page) { return identityText(page, card.pcbPartNumber); }),
       identityRow("Serial Number", "serial_number",
-        function (page) { return cardIdentityText(page, card.serialNumber); }),
+        function (page) { return identityText(page, card.serialNumber); }),
       identityRow("Date Code (YYYYMMDD)", "date_code",
-        function (page) { return cardIdentityText(page, card.dateCode); }),
+        function (page) { return identityText(page, card.dateCode); }),
       identityRow("FPGA Firmware", "fpga_firmware", card.fpgaFirmware),
       identityRow("FPGA Firmware Rev", "fpga_firmware_rev",
-        function (page) { return hexByteText(page, card_FPGA_REVISION); }),
+        function (page) { return hexByteText(registerByte(page, card_FPGA_REVISION)); }),
       identityRow("Micro Firmware", "micro_firmware",
-        function (page) { return hexByteText(page, card_MICRO_FIRMWARE); }),
+        function (page) { return hexByteText(registerByte(page, card_MICRO_FIRMWARE)); }),
       identityRow("Hardware Revision", "hardware_revision", function (page) {
         var revision = card.revisionName(page);
         return revision === undefined ? NO_DATA : "Rev " + revision;
@@ -201,7 +148,7 @@ var MS_CARD_LINK_COLUMNS = ["", "Ready", "Fault", "Link Loss Counter"];
 var MS_CARD_LINK_WIDTHS = [30, 17, 17, 36];
 // Link 1 of an EX card, the only link of a VDX card.
 var MS_CARD_LINK = { register: msCard_LINK_STATUS, ready: msLink_READY, fault: msLink_FAULT,
-  count: function (page) { return cardCount32(page, msCard_LINK_LOSS_COUNT); } };
+  count: function (page) { return unsignedCount32(page, msCard_LINK_LOSS_COUNT); } };
 
 // ---------------------------------------------------------------------------------------------
 // Supply rails and temperature
@@ -226,12 +173,6 @@ function vinVolts(page) {
   return limitDecimalPlaces(cardWord(page, card_VIN) * CARD_VIN_VOLTS_PER_COUNT, 2);
 }
 
-// The FPGA system monitor keeps 12 bits above 4 unused ones.
-function fpgaMonitorCounts(page, register) {
-  var counts = cardWord(page, register);
-  return isNumber(counts) ? Math.floor(counts / Math.pow(2, FPGA_MONITOR_SHIFT)) : NaN;
-}
-
 function fpgaMonitorVolts(page, register) {
   return limitDecimalPlaces(fpgaMonitorCounts(page, register) * FPGA_VOLTS_PER_COUNT, 2);
 }
@@ -241,17 +182,6 @@ function junctionDegrees(page) {
     fpgaMonitorCounts(page, msCard_JUNCTION_TEMPERATURE) * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET, 2);
 }
 
-// Alarm and warning limits around a nominal value, or fixed ones.
-function railLimits(nominal, alarm, warning) {
-  return { highAlarm: nominal + alarm, lowAlarm: nominal - alarm, highWarning: nominal + warning,
-    lowWarning: nominal - warning };
-}
-
-var VIN_LIMITS = { highAlarm: VIN_ALARM_HIGH, lowAlarm: VIN_ALARM_LOW, highWarning: VIN_WARNING_HIGH,
-  lowWarning: VIN_WARNING_LOW };
-var JUNCTION_LIMITS = { highAlarm: JUNCTION_ALARM_HIGH, lowAlarm: JUNCTION_ALARM_LOW,
-  highWarning: JUNCTION_WARNING_HIGH, lowWarning: JUNCTION_WARNING_LOW };
-
 function broadRail(nominal) {
   return railLimits(nominal, RAIL_BROAD_ALARM, RAIL_BROAD_WARNING);
 }
@@ -260,15 +190,10 @@ function fineRail(nominal) {
   return railLimits(nominal, RAIL_FINE_ALARM, RAIL_FINE_WARNING);
 }
 
-function measuredClass(value, limits) {
-  return getStatusClass(value, limits.highAlarm, limits.lowAlarm, limits.highWarning,
-    limits.lowWarning, false);
-}
-
 // A hidden rail is simply absent on cards whose microcontroller knows it, and a fault on those
 // that still report it.
 function hiddenRailClass(page) {
-  var firmware = cardByte(page, card_MICRO_FIRMWARE);
+  var firmware = registerByte(page, card_MICRO_FIRMWARE);
   if (!isNumber(firmware)) {
     return STATUS_OFF;
   }
@@ -292,8 +217,8 @@ function measuredRow(label, id, measure, limits, unit) {
       var value = measure(side.page);
       return lampResult(value === HIDDEN_RAIL ? hiddenRailClass(side.page) : measuredClass(value, limits));
     }),
-    limitText(limits.lowAlarm, unit),
-    limitText(limits.highAlarm, unit)
+    { limit: limitText(limits.lowAlarm, unit) },
+    { limit: limitText(limits.highAlarm, unit) }
   ];
 }
 
@@ -424,7 +349,7 @@ function optionLedHeaderSection(names) {
 
 // The classic list when the option bit is clear, the other one when it is set.
 function ledOptionNames(page, register, mask, classic, other) {
-  var otherOption = cardBit(page, register, mask);
+  var otherOption = registerBit(page, register, mask);
   if (otherOption === null) {
     return null;
   }
@@ -459,7 +384,7 @@ function forEachCell(screen, visit) {
   screen.sections.forEach(function (section) {
     section.rows.forEach(function (row) {
       row.forEach(function (cell) {
-        if (typeof cell === "object") {
+        if (typeof cell === "object" && cell.translate) {
           visit(cell);
         }
       });
@@ -505,54 +430,31 @@ cardstatus_specs.prototype.cellElements = function (once) {
 };
 
 cardstatus_specs.prototype.completePreload = function () {
-  var indicator = document.getElementById("preload_data");
-  if (indicator) {
-    indicator.className = CARD_REST_CLASS;
-    // Without its id the indicator is never set spinning again by a later reconnection.
-    indicator.removeAttribute("id");
-  }
-  this.enableButtons();
+  completeStatusPreload();
   var elements = this.cellElements(false);
   elements.forEach(translateSpecsElement);
   this.elements = elements;
   this.cellElements(true).forEach(translateSpecsElement);
 };
 
-cardstatus_specs.prototype.settingsAddress = function () {
-  return withQuery(CARD_SETTINGS_SCREENS[this.screen.card],
-    { module: getQueryStringParam("module"), slot: getQueryStringParam("slot"), card: this.position });
-};
+function cardSettingsAddress(screen, position) {
+  return withQuery(CARD_SETTINGS_SCREENS[screen.card],
+    { module: getQueryStringParam("module"), slot: getQueryStringParam("slot"), card: position });
+}
 
-cardstatus_specs.prototype.enableButtons = function () {
-  var address = this.settingsAddress();
-  setButtonLook("settings_button", true).onclick = function () {
+function wireCardButtons(screen, position) {
+  var address = cardSettingsAddress(screen, position);
+  onLiveClick("settings_button", function () {
     window.location.href = address;
-  };
-  if (!this.screen.resets || offlineModeOn()) {
-    return;
+  });
+  if (screen.resets) {
+    onLiveClick("reset_local_statistics", function () { resetStatistics("localexpansion", position); });
+    onLiveClick("reset_remote_statistics", function () { resetStatistics("remoteexpansion", position); });
   }
-  var position = this.position;
-  setButtonLook("reset_local_statistics", true).onclick = function () {
-    resetStatistics("localexpansion", position);
-  };
-  setButtonLook("reset_remote_statistics", true).onclick = function () {
-    resetStatistics("remoteexpansion", position);
-  };
-};
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building the page
-
-function newElement(tag, className, text) {
-  var element = document.createElement(tag);
-  if (className) {
-    element.className = className;
-  }
-  if (text !== undefined) {
-    element.textContent = text;
-  }
-  return element;
-}
 
 function newButton(id, text, live) {
   var button = newElement("button", live ? BUTTON_LIVE : BUTTON_GREY, text);
@@ -573,8 +475,16 @@ function buildCellElement(side, cell) {
   return td;
 }
 
+// A cell of the row: a fixed label (a text), a fixed limit or a value the pages fill in.
+function buildRowCell(side, cell) {
+  if (typeof cell !== "object") {
+    return newElement("td", "label", cell);
+  }
+  return cell.limit ? newElement("td", "limit", cell.limit) : buildCellElement(side, cell);
+}
+
 function buildSectionTable(side, section) {
-  var table = newElement("table", "card-table");
+  var table = newElement("table", "value-table card-table");
   // Fixed column widths: values change with every refresh, the layout never does.
   var columns = table.appendChild(newElement("colgroup"));
   section.columns.forEach(function (heading, index) {
@@ -596,14 +506,14 @@ function buildSectionTable(side, section) {
       tr.className = "near-only";
     }
     row.forEach(function (cell) {
-      tr.appendChild(typeof cell === "object" ? buildCellElement(side, cell) : newElement("td", "label", cell));
+      tr.appendChild(buildRowCell(side, cell));
     });
   });
   return table;
 }
 
 function buildColumn(screen, side) {
-  var column = newElement("section", "card-column");
+  var column = newElement("section", "status-column card-column");
   if (side.module === "remote") {
     // The header marks this container when the uplink fails: its values are then stale.
     column.id = "remote_statistics";
@@ -611,40 +521,40 @@ function buildColumn(screen, side) {
   column.appendChild(newElement("h2", "", side.column + " " + screen.card));
   screen.sections.forEach(function (section) {
     var block = column.appendChild(newElement("div", "card-section"));
-    block.appendChild(newElement("h3", "", section.title));
+    block.appendChild(newElement("h3", "section-title", section.title));
     block.appendChild(buildSectionTable(side, section));
   });
   return column;
 }
 
 function buildTitle(screen, position) {
-  var title = newElement("div", "card-title");
+  var title = newElement("div", "screen-title");
   var name = title.appendChild(newElement("div", "card-name"));
   var heading = name.appendChild(newElement("h1"));
   heading.appendChild(newElement("span", "", screen.card + ":")).id = "cardName";
   heading.appendChild(document.createTextNode(" "));
   heading.appendChild(newElement("span", "", position ? screen.slotPrefix + position : NO_DATA)).id = "slot_card";
-  var indicator = heading.appendChild(newElement("i", CARD_REST_CLASS));
+  heading.appendChild(document.createTextNode(" "));
+  var indicator = heading.appendChild(newElement("i", REST_CLASS));
   indicator.id = "preload_data";
   indicator.setAttribute("aria-hidden", "true");
   name.appendChild(newElement("div", "slot-caption", "SLOT CARD"));
 
-  var buttons = title.appendChild(newElement("div", "card-buttons"));
-  var back = buttons.appendChild(newButton("backButton", "Back", true));
-  back.onclick = function () { window.location.href = SCREENS.stackView; };
+  var buttons = title.appendChild(newElement("div", "screen-buttons"));
+  buttons.appendChild(newButton("backButton", "Back", true)).onclick = backToStackView;
   buttons.appendChild(newButton("settings_button", "Modify " + screen.card + " Settings", false));
   if (screen.resets) {
     buttons.appendChild(newButton("reset_local_statistics", "Reset All " + screen.card + " Console Stats", false));
     buttons.appendChild(newButton("reset_remote_statistics", "Reset All " + screen.card + " Remote Stats", false));
   }
-  title.appendChild(newElement("div")).id = "serial_data";
   return title;
 }
 
 function buildCardStatusPage(screen, sides, position) {
   var root = document.getElementById("card_status");
   root.appendChild(buildTitle(screen, position));
-  var columns = root.appendChild(newElement("main", "card-columns"));
+  root.appendChild(newElement("div", "debug-comms")).id = "serial_data";
+  var columns = root.appendChild(newElement("main", "status-columns"));
   sides.forEach(function (side) {
     columns.appendChild(buildColumn(screen, side));
   });
@@ -663,6 +573,7 @@ function startCardStatusScreen(screen) {
     document.body.style.visibility = "visible";
     return null;
   }
+  wireCardButtons(screen, position);
   var cardSpecs = new cardstatus_specs(screen, position);
   startStatusScreen();
   return cardSpecs;

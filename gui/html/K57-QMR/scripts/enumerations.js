@@ -128,6 +128,23 @@ var config_SQUELCH_ADJUST = 0x40;
 // Default video test generator: byte 1, byte 2.
 var eeprom6_VIDEO_GENERATOR_1 = 0x02;
 var eeprom6_VIDEO_GENERATOR_2 = 0x03;
+// Video test generator bytes, default and override alike. Byte 1: enable, pattern, format code
+// (its meaning depends on the signal type and speed), signal type.
+var videoGen_ENABLED = 0x01;
+var videoGen_PATTERN_MASK = 0x06;
+var videoGen_PATTERN_SHIFT = 1;
+var videoGen_PATTERN_COLOR_BARS = 0x00;
+var videoGen_PATTERN_CHECKFIELD = 0x01;
+var videoGen_FORMAT_MASK = 0x38;
+var videoGen_FORMAT_SHIFT = 3;
+var videoGen_SD_FORMAT_MASK = 0x08; // SD-SDI uses only the lowest bit of the format code
+var videoGen_TYPE_MASK = 0xC0;
+var videoGen_TYPE_HD_SDI = 0x00;
+var videoGen_TYPE_SD_SDI = 0x40;
+var videoGen_TYPE_3G_SDI = 0x80;
+// Byte 2: set for the 1/1.001 rates; the pattern bits the two selectable patterns clear.
+var videoGen2_FRACTIONAL_RATE = 0x01;
+var videoGen2_PATTERN_MASK = 0x0E;
 
 var eeprom6_CONSOLE_ETHERNET = 0x08;
 var eeprom6_REMOTE_ETHERNET = 0x09;

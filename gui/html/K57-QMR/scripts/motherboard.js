@@ -8,9 +8,6 @@
 // short, a firmware number that is no decimal digit) the cell reads "ND" rather than a number
 // that would mislead a technician.
 
-var MB_REST_CLASS = "fa fa-fw";
-var MB_NO_DATA = "ND";
-var MB_NOT_APPLICABLE = "N/A";
 var MB_SIDES = ["local", "remote"];
 var MB_SIDE_TITLES = { local: "Near QMR", remote: "Far QMR" };
 var MB_DEGREES = "°C";
@@ -36,69 +33,22 @@ var MB_L1_3G_TEXT = "3G-SDI video is not compatible with L1 versions of the K57-
 // Reading the cache. A register that was never stored reads as NaN (misc.js); these helpers turn
 // it into null or "ND" so that no cell shows a number made up from it.
 
-function mbByte(page, register) {
-  return getRegisterValue(page, register, onebyte);
-}
-
-// true or false by the bit; null when the register was never read.
-function mbBit(page, register, mask) {
-  var byte = mbByte(page, register);
-  return Number.isNaN(byte) ? null : Boolean(byte & mask);
-}
-
 function mbBitLamp(page, register, mask, setClass, clearClass) {
-  var set = mbBit(page, register, mask);
+  var set = registerBit(page, register, mask);
   if (set === null) {
     return STATUS_OFF;
   }
   return set ? setClass : clearClass;
 }
 
-function mbNumberText(value) {
-  return Number.isNaN(value) ? MB_NO_DATA : String(value);
-}
-
-function mbHexByte(value) {
-  return Number.isNaN(value) ? MB_NO_DATA : formByte(value);
-}
-
-function mbUnsigned32(page, register) {
-  var value = getRegisterValue(page, register, fourbyte, "little");
-  return Number.isNaN(value) ? NaN : value >>> 0;
-}
-
-// A 32-bit count whose bytes the unit keeps in scattered registers, least significant first.
-function mbScatteredCount(page, registers) {
-  return registers.slice().reverse().reduce(function (value, register) {
-    return value * 256 + mbByte(page, register);
-  }, 0);
-}
-
-// A 12-bit FPGA system monitor reading.
-function mbMonitorCounts(page, register) {
-  var value = getRegisterValue(page, register, short, "little");
-  return Number.isNaN(value) ? NaN : value >> FPGA_MONITOR_SHIFT;
-}
-
-function mbIdentityText(page, start) {
-  var text = "";
-  for (var k = 0; k < IDENTITY_TEXT_LENGTH; k += 1) {
-    var byte = mbByte(page, start + k);
-    if (validASCII(byte)) {
-      text += String.fromCharCode(byte);
-    }
-  }
-  return text || MB_NO_DATA;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Firmware and hardware of a side
 
 function mbFirmware(pages) {
-  var micro = mbByte(pages.fpga1, fpga1_MICRO_FIRMWARE);
+  var micro = registerByte(pages.fpga1, fpga1_MICRO_FIRMWARE);
   return {
-    revision: mbByte(pages.fpga0, fpga0_REVISION),
-    number: BitisSet(mbByte(pages.fpga0, fpga0_PCBA_REV), FIRMWARE_NUMBER_MASK),
+    revision: registerByte(pages.fpga0, fpga0_REVISION),
+    number: BitisSet(registerByte(pages.fpga0, fpga0_PCBA_REV), FIRMWARE_NUMBER_MASK),
     micro: micro,
     hardware: getHardwareRevision(pages.fpga0, micro)
   };
@@ -113,7 +63,7 @@ function mbFosSupported(firmware) {
 
 // The fibre switch is the near side's: its setting lives in the near settings memory.
 function mbFosEnabled() {
-  return mbBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_ENABLED) === true &&
+  return registerBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_ENABLED) === true &&
     mbFosSupported(mbFirmware(MB_PAGES.local));
 }
 
@@ -133,14 +83,14 @@ function mbRailsHidden(firmware) {
 function mbFirmwareText(firmware) {
   // The part number's last field is decimal; a nibble of A-F names no released firmware.
   if (Number.isNaN(firmware.number) || firmware.number > 9) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   return "K57-1012-" + zeropad(firmware.number, 2, "0");
 }
 
 function mbHardwareRevisionText(revision) {
   if (Number.isNaN(revision)) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   if (revision === MOTHERBOARD_REVISION_UNKNOWN) {
     return "Unknown";
@@ -151,9 +101,9 @@ function mbHardwareRevisionText(revision) {
 function mbDeviceDna(pages) {
   var text = "";
   for (var k = DEVICE_DNA_LENGTH - 1; k >= 0; k -= 1) {
-    var byte = mbByte(pages.fpga0, fpga0_DEVICE_DNA + k);
+    var byte = registerByte(pages.fpga0, fpga0_DEVICE_DNA + k);
     if (Number.isNaN(byte)) {
-      return MB_NO_DATA;
+      return NO_DATA;
     }
     text += formByte(byte);
   }
@@ -164,18 +114,18 @@ function mbCardMode(pages) {
   var firmware = mbFirmware(pages);
   var remote;
   if (mbVideoInputPriority(firmware)) {
-    remote = mbBit(pages.eeprom6, eeprom6_CONFIGURATIONS, config_REMOTE);
+    remote = registerBit(pages.eeprom6, eeprom6_CONFIGURATIONS, config_REMOTE);
   } else if (Number.isNaN(firmware.revision)) {
     remote = null;
   } else {
-    remote = mbBit(pages.fpga0, fpga0_ETHERNET_CONFIG, ethernetConfig_REMOTE);
+    remote = registerBit(pages.fpga0, fpga0_ETHERNET_CONFIG, ethernetConfig_REMOTE);
     if (remote && firmware.revision >= QUALIFIER_REVISION) {
-      var qualified = mbBit(pages.fpga0, fpga0_MODE_QUALIFIER, bit0);
+      var qualified = registerBit(pages.fpga0, fpga0_MODE_QUALIFIER, bit0);
       remote = qualified === null ? null : !qualified;
     }
   }
   if (remote === null) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   return remote ? "REMOTE" : "CONSOLE";
 }
@@ -186,10 +136,10 @@ function mbCardMode(pages) {
 // true for an input, false for an output, null when not known.
 function mbVideoIsInput(pages) {
   if (mbVideoInputPriority(mbFirmware(pages))) {
-    return mbBit(pages.eeprom6, eeprom6_CONFIGURATIONS, config_VIDEO_INPUT);
+    return registerBit(pages.eeprom6, eeprom6_CONFIGURATIONS, config_VIDEO_INPUT);
   }
-  var input = mbBit(pages.fpga0, fpga0_VIDEO_CONFIG, videoConfig_INPUT);
-  var qualified = mbBit(pages.fpga0, fpga0_MODE_QUALIFIER, bit0);
+  var input = registerBit(pages.fpga0, fpga0_VIDEO_CONFIG, videoConfig_INPUT);
+  var qualified = registerBit(pages.fpga0, fpga0_MODE_QUALIFIER, bit0);
   if (input === null || qualified === null) {
     return null;
   }
@@ -199,7 +149,7 @@ function mbVideoIsInput(pages) {
 function mbVideoDirection(pages) {
   var input = mbVideoIsInput(pages);
   if (input === null) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   return input ? "INPUT" : "OUTPUT";
 }
@@ -237,9 +187,9 @@ function mbScanFormat(modeByte, rateLines) {
 // opposite block.
 function mbLevelB(side, input, block) {
   var other = MB_PAGES[side === "local" ? "remote" : "local"].fpga0;
-  var own = mbBit(MB_PAGES[side].fpga0, block + videoFormat_LEVEL_B, input ? levelB_INPUT : levelB_OUTPUT);
-  var far = input ? mbBit(other, fpga0_VIDEO_OUTPUT_FORMAT + videoFormat_LEVEL_B, levelB_OUTPUT)
-    : mbBit(other, fpga0_VIDEO_INPUT_FORMAT + videoFormat_LEVEL_B, levelB_INPUT);
+  var own = registerBit(MB_PAGES[side].fpga0, block + videoFormat_LEVEL_B, input ? levelB_INPUT : levelB_OUTPUT);
+  var far = input ? registerBit(other, fpga0_VIDEO_OUTPUT_FORMAT + videoFormat_LEVEL_B, levelB_OUTPUT)
+    : registerBit(other, fpga0_VIDEO_INPUT_FORMAT + videoFormat_LEVEL_B, levelB_INPUT);
   if (own === null || far === null) {
     return null;
   }
@@ -248,20 +198,20 @@ function mbLevelB(side, input, block) {
 
 function mbVideoFormat(side) {
   var pages = MB_PAGES[side];
-  var noVideo = mbBit(pages.fpga0, fpga0_LINK_STATUS, linkStatus_NO_VIDEO);
+  var noVideo = registerBit(pages.fpga0, fpga0_LINK_STATUS, linkStatus_NO_VIDEO);
   var input = mbVideoIsInput(pages);
   if (noVideo === null || input === null) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   if (noVideo) {
     return "NOT LINKED";
   }
   var block = input ? fpga0_VIDEO_INPUT_FORMAT : fpga0_VIDEO_OUTPUT_FORMAT;
-  var modeByte = mbByte(pages.fpga0, block);
-  var rateLines = mbByte(pages.fpga0, block + videoFormat_RATE_LINES);
+  var modeByte = registerByte(pages.fpga0, block);
+  var rateLines = registerByte(pages.fpga0, block + videoFormat_RATE_LINES);
   var levelB = mbLevelB(side, input, block);
   if (Number.isNaN(modeByte) || Number.isNaN(rateLines) || levelB === null) {
-    return MB_NO_DATA;
+    return NO_DATA;
   }
   var firmware = mbFirmware(pages);
   var mode;
@@ -285,22 +235,11 @@ function mbAdcVolts(pages, register) {
 }
 
 function mbMonitorVolts(pages, register) {
-  return mbMonitorCounts(pages.fpga0, register) * FPGA_VOLTS_PER_COUNT;
+  return fpgaMonitorCounts(pages.fpga0, register) * FPGA_VOLTS_PER_COUNT;
 }
-
-// Rounded like the readings, so that a reading of exactly the limit (3.20 V) meets it instead of
-// missing 3.1999999999999997.
-function mbRailLimits(nominal, alarm, warning) {
-  var volts = function (value) { return limitDecimalPlaces(value, 2); };
-  return { highAlarm: volts(nominal + alarm), lowAlarm: volts(nominal - alarm),
-    highWarning: volts(nominal + warning), lowWarning: volts(nominal - warning) };
-}
-
-var MB_VIN_LIMITS = { highAlarm: VIN_ALARM_HIGH, lowAlarm: VIN_ALARM_LOW,
-  highWarning: VIN_WARNING_HIGH, lowWarning: VIN_WARNING_LOW };
 
 function mbValueText(value, unit) {
-  return Number.isNaN(value) ? MB_NO_DATA : SignificantDigits(value) + unit;
+  return Number.isNaN(value) ? NO_DATA : SignificantDigits(value) + unit;
 }
 
 function mbLimitCells(limits, unit) {
@@ -320,23 +259,19 @@ function mbRail(label, key, page, read, limits, hideable) {
       var pages = MB_PAGES[side];
       var firmware = mbFirmware(pages);
       if (hideable && mbRailsHidden(firmware)) {
-        return { value: MB_NOT_APPLICABLE,
+        return { value: NOT_APPLICABLE,
           status: firmware.micro >= HIDDEN_RAIL_FIRMWARE ? STATUS_OFF : STATUS_ERROR };
       }
       var volts = limitDecimalPlaces(read(pages), 2);
-      return { value: mbValueText(volts, MB_VOLTS),
-        status: getStatusClass(volts, limits.highAlarm, limits.lowAlarm, limits.highWarning,
-          limits.lowWarning, false) };
+      return { value: mbValueText(volts, MB_VOLTS), status: measuredClass(volts, limits) };
     }
   };
 }
 
 function mbJunctionTemperature(side) {
-  var counts = mbMonitorCounts(MB_PAGES[side].fpga0, fpga0_JUNCTION_TEMPERATURE);
+  var counts = fpgaMonitorCounts(MB_PAGES[side].fpga0, fpga0_JUNCTION_TEMPERATURE);
   var degrees = limitDecimalPlaces(counts * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET, 2);
-  return { value: mbValueText(degrees, MB_DEGREES),
-    status: getStatusClass(degrees, JUNCTION_ALARM_HIGH, JUNCTION_ALARM_LOW, JUNCTION_WARNING_HIGH,
-      JUNCTION_WARNING_LOW, false) };
+  return { value: mbValueText(degrees, MB_DEGREES), status: measuredClass(degrees, JUNCTION_LIMITS) };
 }
 
 // The page store flags an empty near cage; the far cage has no flags, so its pages are looked at
@@ -351,14 +286,14 @@ function mbTransceiverAbsent(side) {
 }
 
 function mbWholeDegrees(value) {
-  return Number.isNaN(value) ? MB_NO_DATA : Math.round(value) + MB_DEGREES;
+  return Number.isNaN(value) ? NO_DATA : Math.round(value) + MB_DEGREES;
 }
 
 function mbTransceiverTemperature(side) {
   var pages = MB_PAGES[side];
   if (mbTransceiverAbsent(side)) {
-    return { value: MB_NOT_APPLICABLE, status: STATUS_OFF, low: MB_NOT_APPLICABLE,
-      high: MB_NOT_APPLICABLE };
+    return { value: NOT_APPLICABLE, status: STATUS_OFF, low: NOT_APPLICABLE,
+      high: NOT_APPLICABLE };
   }
   var degrees = sfpTemperature(pages.a0, pages.a2);
   var limits = sfpThresholds("temperature", pages.a0, pages.a2);
@@ -388,13 +323,13 @@ function mbSerialRow(channel) {
     decode: function (side) {
       var consoleSide = side === "local";
       var fpga0 = MB_PAGES[side].fpga0;
-      var config = mbByte(consoleEEPROM6, serialConfigRegister(consoleSide, channel));
+      var config = registerByte(consoleEEPROM6, serialConfigRegister(consoleSide, channel));
       var cells = {
         tx: mbBitLamp(fpga0, fpga0_ACTIVITY, tx, STATUS_GOOD, STATUS_OFF),
         rx: mbBitLamp(fpga0, fpga0_ACTIVITY, rx, STATUS_GOOD, STATUS_OFF)
       };
       if (Number.isNaN(config)) {
-        cells.format = cells.termination = cells.timeout = MB_NO_DATA;
+        cells.format = cells.termination = cells.timeout = NO_DATA;
         return cells;
       }
       var protocol = getSerialProtocol(consoleSide, channel);
@@ -402,9 +337,9 @@ function mbSerialRow(channel) {
       var timeout = protocol === "RS-485" ? getSerialTimeout(consoleSide, channel) : null;
       cells.format = protocol;
       cells.termination = terminated ? (config & serial_TERMINATION ? "ENABLED" : "DISABLED")
-        : MB_NOT_APPLICABLE;
-      cells.timeout = timeout === null ? MB_NOT_APPLICABLE
-        : Number.isNaN(timeout) ? MB_NO_DATA : timeout + MB_MICROSECONDS;
+        : NOT_APPLICABLE;
+      cells.timeout = timeout === null ? NOT_APPLICABLE
+        : Number.isNaN(timeout) ? NO_DATA : timeout + MB_MICROSECONDS;
       return cells;
     }
   };
@@ -424,15 +359,15 @@ function mbEthernetRow() {
     ],
     decode: function (side) {
       var pages = MB_PAGES[side];
-      var orNoData = function (text) { return text === null ? MB_NO_DATA : text; };
+      var orNoData = function (text) { return text === null ? NO_DATA : text; };
       return {
         link: getEthernetLink(pages.phy) ? STATUS_GOOD : STATUS_OFF,
         speed: orNoData(getEthernetSpeed(pages.phy)),
         dropped: mbBitLamp(pages.fpga0, fpga0_LINK_STATUS, linkStatus_ETHERNET, STATUS_OFF, STATUS_ERROR),
         duplex: orNoData(getEthernetDuplex(pages.phy)),
         master: orNoData(getEthernetMasterSlave(pages.phy)),
-        tx_dropped: mbNumberText(mbUnsigned32(pages.fpga0, fpga0_TX_PACKETS_DROPPED)),
-        rx_dropped: mbNumberText(mbUnsigned32(pages.fpga0, fpga0_RX_PACKETS_DROPPED))
+        tx_dropped: countText(unsignedCount32(pages.fpga0, fpga0_TX_PACKETS_DROPPED)),
+        rx_dropped: countText(unsignedCount32(pages.fpga0, fpga0_RX_PACKETS_DROPPED))
       };
     }
   };
@@ -454,11 +389,11 @@ function mbLowSpeedRow(channel) {
     on: function (pages) { return [pages.fpga0, consoleEEPROM6]; },
     decode: function (side) {
       var fpga0 = MB_PAGES[side].fpga0;
-      var dx = mbBit(consoleEEPROM6, MB_LSE_SETTINGS[side], 1 << (channel - 1));
+      var dx = registerBit(consoleEEPROM6, MB_LSE_SETTINGS[side], 1 << (channel - 1));
       return {
         rx: mbBitLamp(fpga0, lamps.register, lamps.rx, STATUS_GOOD, STATUS_OFF),
         tx: mbBitLamp(fpga0, lamps.register, lamps.tx, STATUS_GOOD, STATUS_OFF),
-        set_as: dx === null ? MB_NO_DATA : dx ? "K57-DX" : "K57-AX"
+        set_as: dx === null ? NO_DATA : dx ? "K57-DX" : "K57-AX"
       };
     }
   };
@@ -515,9 +450,9 @@ function mbLedRow(pin) {
     cells: [MB_TEXT("direction"), MB_LAMP("status")],
     on: function (pages) { return [pages.fpga0, consoleEEPROM6]; },
     decode: function (side) {
-      var output = mbBit(consoleEEPROM6, MB_LED_DIRECTION[side], 1 << (pin - MB_FIRST_LED_PIN));
+      var output = registerBit(consoleEEPROM6, MB_LED_DIRECTION[side], 1 << (pin - MB_FIRST_LED_PIN));
       return {
-        direction: output === null ? MB_NO_DATA : output ? "OUTPUT" : "INPUT",
+        direction: output === null ? NO_DATA : output ? "OUTPUT" : "INPUT",
         status: mbLedStatus(side, pin)
       };
     }
@@ -532,7 +467,7 @@ function mbFosRows() {
   var nearOnly = function (decode) {
     return function (side) {
       if (side !== "local" || !mbFosEnabled()) {
-        return { value: MB_NOT_APPLICABLE };
+        return { value: NOT_APPLICABLE };
       }
       return { value: decode() };
     };
@@ -540,21 +475,21 @@ function mbFosRows() {
   return [
     { key: "fos_mode", label: "Mode", cells: MB_VALUE_CELLS, on: on,
       decode: nearOnly(function () {
-        if (mbBit(consoleFPGA0, statusFOS, statusFOS_MANUAL)) {
+        if (registerBit(consoleFPGA0, statusFOS, statusFOS_MANUAL)) {
           return "MANUAL";
         }
-        return mbBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_AUTOMATIC) ? "AUTOMATIC" : "OVERRIDE";
+        return registerBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_AUTOMATIC) ? "AUTOMATIC" : "OVERRIDE";
       }) },
     { key: "fos_fiber", label: "Selected Fiber", cells: MB_VALUE_CELLS, on: on,
       decode: nearOnly(function () {
-        var fiberA = mbBit(consoleFPGA0, statusFOS, statusFOS_MANUAL)
-          ? mbBit(consoleFPGA0, statusFOS, statusFOS_FIBER_A)
-          : mbBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_FIBER_A);
+        var fiberA = registerBit(consoleFPGA0, statusFOS, statusFOS_MANUAL)
+          ? registerBit(consoleFPGA0, statusFOS, statusFOS_FIBER_A)
+          : registerBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_FIBER_A);
         return fiberA ? "FIBER A" : "FIBER B";
       }) },
     { key: "fos_errors", label: "FOS Error Count", cells: MB_VALUE_CELLS, on: on,
       decode: nearOnly(function () {
-        return mbNumberText(getRegisterValue(consoleFPGA0, fpga0_FOS_ERROR_COUNT, short, "little"));
+        return countText(getRegisterValue(consoleFPGA0, fpga0_FOS_ERROR_COUNT, short, "little"));
       }) }
   ];
 }
@@ -566,12 +501,17 @@ function MB_TEXT(name, span) {
   return { name: name, kind: "text", span: span || 1 };
 }
 
+// An alarm limit: a fixed text beside the reading it bounds.
+function MB_LIMIT(name) {
+  return { name: name, kind: "text", span: 1, limit: true };
+}
+
 function MB_LAMP(name) {
   return { name: name, kind: "lamp", span: 1 };
 }
 
 var MB_VALUE_CELLS = [MB_TEXT("value", 4)];
-var MB_LIMITED_CELLS = [MB_TEXT("value"), MB_LAMP("status"), MB_TEXT("low"), MB_TEXT("high")];
+var MB_LIMITED_CELLS = [MB_TEXT("value"), MB_LAMP("status"), MB_LIMIT("low"), MB_LIMIT("high")];
 var MB_LAMP_CELLS = [MB_LAMP("value")];
 
 // A one-value row decoded from one page of the side.
@@ -592,7 +532,7 @@ function mbIdentityRow(key, label, decode) {
 }
 
 function mbIdentityTextRow(key, label, register) {
-  return mbIdentityRow(key, label, function (pages) { return mbIdentityText(pages.eeprom7, register); });
+  return mbIdentityRow(key, label, function (pages) { return identityText(pages.eeprom7, register); });
 }
 
 var MB_SECTIONS = [
@@ -605,10 +545,10 @@ var MB_SECTIONS = [
       return mbFirmwareText(mbFirmware(pages));
     }),
     mbIdentityRow("fpga_revision", "FPGA Firmware Rev", function (pages) {
-      return mbHexByte(mbFirmware(pages).revision);
+      return hexByteText(mbFirmware(pages).revision);
     }),
     mbIdentityRow("micro_firmware", "Micro Firmware", function (pages) {
-      return mbHexByte(mbFirmware(pages).micro);
+      return hexByteText(mbFirmware(pages).micro);
     }),
     mbIdentityRow("hardware_revision", "Hardware Revision", function (pages) {
       return mbHardwareRevisionText(mbFirmware(pages).hardware);
@@ -620,21 +560,21 @@ var MB_SECTIONS = [
   { title: "Voltages", columns: ["Value", "Status", "Low", "High"], rows: [
     mbRail("VIN", "vin", "fpga0", function (pages) {
       return mbAdcVolts(pages, fpga1_VIN) / VIN_DIVIDER;
-    }, MB_VIN_LIMITS),
+    }, VIN_LIMITS),
     mbRail("+3.3 V", "3v3", "fpga1", function (pages) { return mbAdcVolts(pages, fpga1_3V3); },
-      mbRailLimits(RAIL_3V3_NOMINAL, RAIL_BROAD_ALARM, RAIL_BROAD_WARNING)),
+      railLimits(RAIL_3V3_NOMINAL, RAIL_BROAD_ALARM, RAIL_BROAD_WARNING)),
     mbRail("+2.5 V", "2v5", "fpga1", function (pages) { return mbAdcVolts(pages, fpga1_2V5); },
-      mbRailLimits(RAIL_2V5_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
+      railLimits(RAIL_2V5_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
     mbRail("+1.2 V", "1v2", "fpga1", function (pages) { return mbAdcVolts(pages, fpga1_1V2); },
-      mbRailLimits(RAIL_1V2_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING), true),
+      railLimits(RAIL_1V2_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING), true),
     mbRail("+1.0 V", "1v0", "fpga1", function (pages) { return mbAdcVolts(pages, fpga1_1V0); },
-      mbRailLimits(RAIL_1V0_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING), true),
+      railLimits(RAIL_1V0_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING), true),
     mbRail("FPGA VCCAUX", "vccaux", "fpga0", function (pages) { return mbMonitorVolts(pages, fpga0_VCCAUX); },
-      mbRailLimits(RAIL_VCCAUX_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
+      railLimits(RAIL_VCCAUX_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
     mbRail("FPGA VCCINT", "vccint", "fpga0", function (pages) { return mbMonitorVolts(pages, fpga0_VCCINT); },
-      mbRailLimits(RAIL_VCCINT_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
+      railLimits(RAIL_VCCINT_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING)),
     mbRail("FPGA VCCBRAM", "vccbram", "fpga0", function (pages) { return mbMonitorVolts(pages, fpga0_VCCBRAM); },
-      mbRailLimits(RAIL_VCCBRAM_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING))
+      railLimits(RAIL_VCCBRAM_NOMINAL, RAIL_FINE_ALARM, RAIL_FINE_WARNING))
   ] },
   { title: "Temperatures", columns: ["Value", "Status", "Low", "High"], rows: [
     { key: "junction", label: "FPGA Junction", cells: MB_LIMITED_CELLS,
@@ -653,10 +593,10 @@ var MB_SECTIONS = [
       return mbBitLamp(pages.fpga0, fpga0_LINK_STATUS, linkStatus_LINK_UP, STATUS_OFF, STATUS_ERROR);
     }, MB_LAMP_CELLS),
     mbSimpleRow("link_loss_count", "Link Loss Count", "fpga0", function (pages) {
-      return mbNumberText(mbUnsigned32(pages.fpga0, fpga0_LINK_LOSS_COUNT));
+      return countText(unsignedCount32(pages.fpga0, fpga0_LINK_LOSS_COUNT));
     }),
     mbSimpleRow("crc_count", "CRC Error Count", "fpga0", function (pages) {
-      return mbNumberText(mbScatteredCount(pages.fpga0, [fpga0_CRC_ERRORS_0, fpga0_CRC_ERRORS_1,
+      return countText(scatteredCount(pages.fpga0, [fpga0_CRC_ERRORS_0, fpga0_CRC_ERRORS_1,
         fpga0_CRC_ERRORS_2, fpga0_CRC_ERRORS_3]));
     })
   ] },
@@ -693,17 +633,6 @@ function mbCellId(side, key, cell) {
 // ---------------------------------------------------------------------------------------------
 // Building the two columns
 
-function mbElement(tag, className, text) {
-  var element = document.createElement(tag);
-  if (className) {
-    element.className = className;
-  }
-  if (text !== undefined) {
-    element.textContent = text;
-  }
-  return element;
-}
-
 // Each row fills the table's width: its last cell takes the columns the others leave.
 function mbSpans(row) {
   var label = row.labelSpan || 1;
@@ -713,37 +642,39 @@ function mbSpans(row) {
   return { label: label, cells: spans };
 }
 
+var MB_CELL_CLASSES = { text: "cell-text", lamp: "lamp-cell" };
+
 function mbCell(side, key, cell, span) {
-  var td = mbElement("td", "cell-" + cell.kind);
+  var td = newElement("td", MB_CELL_CLASSES[cell.kind] + (cell.limit ? " limit" : ""));
   td.colSpan = span || cell.span;
-  var content = cell.kind === "lamp" ? mbElement("span", STATUS_OFF) : mbElement("span", "value", MB_NO_DATA);
+  var content = cell.kind === "lamp" ? newElement("span", STATUS_OFF) : newElement("span", "value", NO_DATA);
   content.id = mbCellId(side, key, cell.name);
   td.appendChild(content);
   return td;
 }
 
 function mbLabelCell(side, row) {
-  var th = mbElement("th", "label", row.label);
+  var th = newElement("th", "label", row.label);
   th.scope = "row";
   th.colSpan = mbSpans(row).label;
   if (row.nameCell) {
     th.id = side + "_" + row.key + "_name";
   }
   if (row.details) {
-    th.insertBefore(mbElement("i", "fa fa-caret-right fa-fw expander"), th.firstChild);
+    th.insertBefore(newElement("i", "fa fa-caret-right fa-fw expander"), th.firstChild);
   }
   return th;
 }
 
 function mbSectionHeader(section) {
-  var tr = mbElement("tr", "section");
-  var title = mbElement("th", "section-title", section.title);
+  var tr = newElement("tr", "section");
+  var title = newElement("th", "section-title", section.title);
   title.scope = "colgroup";
   var spans = mbSpans(section.rows[0]);
   title.colSpan = section.columns.length ? spans.label : MB_COLUMNS + 1;
   tr.appendChild(title);
   section.columns.forEach(function (column, k) {
-    var th = mbElement("th", "column-title", column);
+    var th = newElement("th", "column-title", column);
     th.colSpan = spans.cells[k];
     tr.appendChild(th);
   });
@@ -751,9 +682,9 @@ function mbSectionHeader(section) {
 }
 
 function mbDetailRow(side, row, detail) {
-  var tr = mbElement("tr", "detail hidden");
+  var tr = newElement("tr", "detail hidden");
   tr.dataset.detailOf = row.key;
-  var th = mbElement("th", "label", detail.label);
+  var th = newElement("th", "label", detail.label);
   th.scope = "row";
   tr.appendChild(th);
   tr.appendChild(mbCell(side, row.key, MB_TEXT(detail.name, MB_COLUMNS)));
@@ -771,7 +702,7 @@ function mbToggleDetails(key) {
 }
 
 function mbRowElements(side, row) {
-  var tr = mbElement("tr");
+  var tr = newElement("tr");
   tr.appendChild(mbLabelCell(side, row));
   var spans = mbSpans(row).cells;
   row.cells.forEach(function (cell, k) { tr.appendChild(mbCell(side, row.key, cell, spans[k])); });
@@ -794,16 +725,16 @@ function mbRowElements(side, row) {
 
 function mbBuildSide(side) {
   var panel = document.querySelector(".motherboard-column[data-side='" + side + "']");
-  panel.appendChild(mbElement("h2", "", MB_SIDE_TITLES[side]));
-  var table = mbElement("table", "motherboard-table");
-  var colgroup = mbElement("colgroup");
-  colgroup.appendChild(mbElement("col", "label-column"));
+  panel.appendChild(newElement("h2", "", MB_SIDE_TITLES[side]));
+  var table = newElement("table", "value-table motherboard-table");
+  var colgroup = newElement("colgroup");
+  colgroup.appendChild(newElement("col", "label-column"));
   for (var k = 0; k < MB_COLUMNS; k += 1) {
-    colgroup.appendChild(mbElement("col", "cell-column"));
+    colgroup.appendChild(newElement("col", "cell-column"));
   }
   table.appendChild(colgroup);
   MB_SECTIONS.forEach(function (section) {
-    var body = mbElement("tbody");
+    var body = newElement("tbody");
     body.appendChild(mbSectionHeader(section));
     section.rows.forEach(function (row) {
       mbRowElements(side, row).forEach(function (tr) { body.appendChild(tr); });
@@ -900,16 +831,7 @@ motherboard_specs.prototype.fullElements = function () {
 };
 
 motherboard_specs.prototype.completePreload = function () {
-  var indicator = document.getElementById("preload_data");
-  if (indicator) {
-    indicator.className = MB_REST_CLASS;
-    // Without its id the indicator is never set spinning again by a later reconnection.
-    indicator.removeAttribute("id");
-  }
-  setButtonLook("settings_button", true);
-  var resets = !offlineModeOn();
-  setButtonLook("reset_local_statistics", resets);
-  setButtonLook("reset_remote_statistics", resets);
+  completeStatusPreload();
   var elements = this.fullElements();
   elements.forEach(translateSpecsElement);
   this.elements = elements;
@@ -926,26 +848,14 @@ motherboard_specs.prototype.completePreload = function () {
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
-// A button acts only while it has its live look: grey means "not now" (loading, resetting,
-// offline).
-function mbOnLiveClick(id, action) {
-  document.getElementById(id).addEventListener("click", function (event) {
-    if (event.currentTarget.className === BUTTON_LIVE) {
-      action();
-    }
-  });
-}
-
 function mbWireButtons() {
-  document.getElementById("backButton").onclick = function () {
-    window.location.href = SCREENS.stackView;
-  };
-  mbOnLiveClick("settings_button", function () {
+  document.getElementById("backButton").onclick = backToStackView;
+  onLiveClick("settings_button", function () {
     window.location.href = withQuery(SCREENS.motherboardSettings,
       { module: getQueryStringParam("module") || "local" });
   });
-  mbOnLiveClick("reset_local_statistics", function () { resetStatistics("local", 0); });
-  mbOnLiveClick("reset_remote_statistics", function () { resetStatistics("remote", 0); });
+  onLiveClick("reset_local_statistics", function () { resetStatistics("local", 0); });
+  onLiveClick("reset_remote_statistics", function () { resetStatistics("remote", 0); });
 }
 
 MB_SIDES.forEach(mbBuildSide);

@@ -4,10 +4,8 @@
 // reads "ND" until all six pages are in, and "ND" again whenever the register behind it was never
 // read (a short page), rather than a number made up from nothing.
 
-var OPTICAL_REST_CLASS = "fa fa-fw";
-var OPTICAL_NO_DATA = "ND";
 // An empty transceiver cage reads as zeros: its cells say so instead of showing zeros as readings.
-var OPTICAL_NOT_FITTED = "N/A";
+var OPTICAL_NOT_FITTED = NOT_APPLICABLE;
 var OPTICAL_SIDES = {
   local: { a0: consoleSFP_A0, a2: consoleSFP_A2, fpga0: consoleFPGA0 },
   remote: { a0: remoteSFP_A0, a2: remoteSFP_A2, fpga0: remoteFPGA0 }
@@ -21,7 +19,7 @@ var OPTICAL_SIDES = {
 
 function opticalNumber(value, format) {
   if (Number.isNaN(value)) {
-    return OPTICAL_NO_DATA;
+    return NO_DATA;
   }
   if (value === -Infinity) {
     return "-∞";
@@ -59,7 +57,7 @@ var OPTICAL_DIAGNOSTIC_ROWS = [
 
 function opticalValueText(row, value) {
   var text = opticalNumber(value, row.value);
-  if (text === OPTICAL_NO_DATA) {
+  if (text === NO_DATA) {
     return text;
   }
   return (row.signed && value >= 0 ? "+" : "") + text + row.unit;
@@ -67,7 +65,7 @@ function opticalValueText(row, value) {
 
 function opticalLimitText(row, value) {
   var text = opticalNumber(value, row.limit);
-  return text === OPTICAL_NO_DATA ? text : text + row.unit;
+  return text === NO_DATA ? text : text + row.unit;
 }
 
 // The loss as the change in power along the fibre: a loss of 3.50 dB reads "-3.50 dB", and a
@@ -87,26 +85,20 @@ function opticalLossText(loss) {
 function opticalSerialNumber(a0Page) {
   var text = "";
   for (var k = 0; k < sfpA0_VENDOR_SN_LENGTH; k += 1) {
-    var byte = getRegisterValue(a0Page, sfpA0_VENDOR_SN + k, onebyte);
+    var byte = registerByte(a0Page, sfpA0_VENDOR_SN + k);
     if (Number.isNaN(byte)) {
-      return OPTICAL_NO_DATA;
+      return NO_DATA;
     }
     if (byte >= 0x20 && byte !== 0x7F) {
       text += String.fromCharCode(byte);
     }
   }
-  return text.trim() === "" ? OPTICAL_NO_DATA : text;
-}
-
-// Counters are unsigned; the cache reads 32 bits as signed.
-function opticalCount(value) {
-  return Number.isNaN(value) ? OPTICAL_NO_DATA : String(value >>> 0);
+  return text.trim() === "" ? NO_DATA : text;
 }
 
 function opticalCrcErrors(fpga0Page) {
-  var bytes = [fpga0_CRC_ERRORS_3, fpga0_CRC_ERRORS_2, fpga0_CRC_ERRORS_1, fpga0_CRC_ERRORS_0]
-    .map(function (register) { return getRegisterValue(fpga0Page, register, onebyte); });
-  return opticalCount(combineBytes(bytes));
+  return countText(scatteredCount(fpga0Page, [fpga0_CRC_ERRORS_0, fpga0_CRC_ERRORS_1, fpga0_CRC_ERRORS_2,
+    fpga0_CRC_ERRORS_3]));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,17 +124,7 @@ function optical_specs() {
 }
 
 optical_specs.prototype.completePreload = function () {
-  var indicator = document.getElementById("preload_data");
-  if (indicator) {
-    indicator.className = OPTICAL_REST_CLASS;
-    // Without its id the indicator is never set spinning again by a later reconnection.
-    indicator.removeAttribute("id");
-  }
-  if (!offlineModeEnabled()) {
-    ["reset_local_statistics", "reset_remote_statistics"].forEach(function (id) {
-      setButtonLook(id, true).disabled = false;
-    });
-  }
+  completeStatusPreload();
   var elements = opticalElements();
   elements.forEach(translateSpecsElement);
   this.elements = elements;
@@ -173,7 +155,7 @@ function opticalSideElements(prefix, sfp) {
       return { class: linkUp === 0 ? STATUS_ERROR : STATUS_OFF };
     } },
     { id: prefix + "link_loss_count", page: sfp.fpga0, translate: function () {
-      return { innerHTML: opticalCount(getRegisterValue(sfp.fpga0, fpga0_LINK_LOSS_COUNT, fourbyte, "little")) };
+      return { innerHTML: countText(unsignedCount32(sfp.fpga0, fpga0_LINK_LOSS_COUNT)) };
     } },
     { id: prefix + "crc_error_count", page: sfp.fpga0, translate: function () {
       return { innerHTML: opticalCrcErrors(sfp.fpga0) };
@@ -183,7 +165,7 @@ function opticalSideElements(prefix, sfp) {
         return { innerHTML: OPTICAL_NOT_FITTED };
       }
       var nm = getRegisterValue(sfp.a0, sfpA0_WAVELENGTH, short, "big");
-      return { innerHTML: Number.isNaN(nm) ? OPTICAL_NO_DATA : nm + " nm" };
+      return { innerHTML: Number.isNaN(nm) ? NO_DATA : nm + " nm" };
     } },
     { id: prefix + "serial_number", pages: sfpPages, translate: function () {
       return { innerHTML: sfpPresent(sfp.a0, sfp.a2) ? opticalSerialNumber(sfp.a0) : OPTICAL_NOT_FITTED };
@@ -241,23 +223,27 @@ function opticalLoss(id, sender, receiver) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Buttons and start-up
+// Building the page, buttons and start-up
+
+// Both transceiver columns from the one table of the page: each cell's id is the side's prefix
+// and the cell's name.
+function opticalBuildSide(side) {
+  var table = document.getElementById("sfp_table").content.cloneNode(true);
+  table.querySelectorAll("[data-cell]").forEach(function (cell) {
+    cell.id = side + "_sfp1_" + cell.dataset.cell;
+  });
+  document.querySelector(".status-column[data-side='" + side + "']").appendChild(table);
+}
 
 function opticalButtons() {
-  document.getElementById("backButton").onclick = function () {
-    window.location.href = SCREENS.stackView;
-  };
-  [["reset_local_statistics", "local"], ["reset_remote_statistics", "remote"]].forEach(function (pair) {
-    document.getElementById(pair[0]).addEventListener("click", function (event) {
-      // A grey button has no action, whatever the click reaches.
-      if (event.currentTarget.className === BUTTON_LIVE) {
-        resetStatistics(pair[1], 0);
-      }
-    });
-  });
+  document.getElementById("backButton").onclick = backToStackView;
+  onLiveClick("reset_local_statistics", function () { resetStatistics("local", 0); });
+  onLiveClick("reset_remote_statistics", function () { resetStatistics("remote", 0); });
 }
+
+Object.keys(OPTICAL_SIDES).forEach(opticalBuildSide);
+opticalButtons();
 
 var specs = new optical_specs();
 
-opticalButtons();
 startStatusScreen();

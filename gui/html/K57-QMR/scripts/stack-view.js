@@ -2,7 +2,6 @@
 // side by side. The tiles are filled once, when every page of both stacks has been read; the
 // link lamps, the losses and the warnings follow every polling pass.
 
-var STACK_REST_CLASS = "fa fa-fw";
 var STACK_XFP_PROBE = "z";
 // Near-side settings registers with one bit per LS position: set = DX, clear = AX.
 var STACK_LS_MODE_REGISTER = { local: eeprom6_CONSOLE_LSE_SETTINGS, remote: eeprom6_REMOTE_LSE_SETTINGS };
@@ -50,12 +49,7 @@ stackview_specs.prototype.preloadPages = function () {
 };
 
 stackview_specs.prototype.completePreload = function () {
-  var indicator = document.getElementById("preload_data");
-  if (indicator) {
-    indicator.className = STACK_REST_CLASS;
-    // Without its id the indicator is never set spinning again by a later reconnection.
-    indicator.removeAttribute("id");
-  }
+  restPreloadIndicator();
   this.dropXfpProbe();
   this.fillTiles(determineSlots());
   this.openStackScreens();
