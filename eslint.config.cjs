@@ -128,10 +128,12 @@ function pageScriptConfig(file) {
   };
 }
 
+// What a function run in a page by a test or a benchmark may use and set: the runtime's globals
+// and the page specification every screen declares.
 function runtimeGlobals() {
-  const runtime = {};
+  const runtime = { specs: 'writable', commonspecs: 'writable' };
   for (const file of pageScripts.filter((script) => script.startsWith('gui/html/scripts/'))) {
-    for (const name of declared.get(file)) runtime[name] = 'readonly';
+    for (const name of declared.get(file)) runtime[name] = 'writable';
   }
   return runtime;
 }
@@ -170,12 +172,12 @@ module.exports = [
   {
     // Functions that the end-to-end tests hand to the page run there, with the browser's and the
     // page runtime's globals.
-    files: ['tests/e2e/**/*.js'],
+    files: ['tests/e2e/**/*.js', 'bench/**/*.js'],
     ignores: ['tests/e2e/pages/**'],
     languageOptions: { globals: { ...globals.browser, ...runtimeGlobals() } },
   },
   {
-    files: ['tests/pages/**/*.js', 'tests/e2e/**/*.js', 'tests/lint/**/*.js', 'eslint.config.cjs'],
+    files: ['tests/pages/**/*.js', 'tests/e2e/**/*.js', 'tests/lint/**/*.js', 'bench/**/*.js', 'eslint.config.cjs'],
     ignores: ['tests/e2e/pages/**'],
     languageOptions: {
       ecmaVersion: 2023,

@@ -36,3 +36,8 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
 # polling pass against the wire time, and the web engine's time per reply on it.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/statusscreens.js
+
+# A one-field settings change at the line rate: the confirmed save to the reloaded motherboard
+# settings screen showing the new value, and the commands sent for it.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/settings.js

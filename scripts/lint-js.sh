@@ -9,5 +9,5 @@ cmake -DNPM="$(command -v npm)" -DSOURCE_DIR="$PWD/tests/lint" -DINSTALL_DIR="$p
   -P cmake/npmci.cmake >/dev/null
 files=()
 for argument in "$@"; do [[ $argument == -* ]] || files+=("$argument"); done
-[ ${#files[@]} -gt 0 ] || set -- "$@" gui/html tests/pages tests/e2e tests/lint eslint.config.cjs
+[ ${#files[@]} -gt 0 ] || set -- "$@" gui/html tests/pages tests/e2e tests/lint bench eslint.config.cjs
 NODE_PATH=$packages/node_modules exec "$packages/node_modules/.bin/eslint" "$@"

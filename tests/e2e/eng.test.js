@@ -23,6 +23,37 @@ function valueCellsInPage() {
   };
 }
 
+// Page side: the texts of the given cells.
+function textsInPage(ids) {
+  return Object.fromEntries(ids.map((id) => [id, document.getElementById(id).textContent]));
+}
+
+// Page side: the cells among `ids` that show another text than in `earlier`; none while the next
+// poll has not changed them.
+function changedInPage(earlier) {
+  const changed = Object.keys(earlier).filter((id) => document.getElementById(id).textContent !== earlier[id]);
+  return changed.length === Object.keys(earlier).length ? changed : undefined;
+}
+
+// Page side: how far each slot heading of the EX tables sits from the middle of the columns it
+// spans (its text's centre against the centre of its cell), in pixels.
+function slotHeadingOffsetsInPage() {
+  return [...document.querySelectorAll('.eng-ex-table thead tr:first-child th')]
+    .filter((th) => /^MS\d$/.test(th.textContent))
+    .map((th) => {
+      const range = document.createRange();
+      range.selectNodeContents(th);
+      const text = range.getBoundingClientRect();
+      const cell = th.getBoundingClientRect();
+      return { slot: th.textContent, span: th.colSpan,
+        offset: Math.round(Math.abs((text.left + text.right) / 2 - (cell.left + cell.right) / 2)) };
+    });
+}
+
+// Cells that move on a working unit whatever its traffic: clocks, buffer levels, packet counts.
+const MOVING = ['local_clockCount', 'remote_clockCount', 'local_video_rxFill', 'remote_video_txFill',
+  'local_serial_rxFill', 'remote_eth_txFill', 'local_eth_OpticsCount', 'remote_eth_PacketCount'];
+
 // Page side: the settings page has read the unit and filled its controls.
 function settingsFilled() {
   if (!location.pathname.endsWith('/K57-QMR/settings/eng-settings.html')) return undefined;
@@ -75,6 +106,18 @@ describe('engineering screen and settings', () => {
     assert.match(view.texts.local_xoCount, /^-?\d+$/);
     for (const id of ['settings_button', 'reset_local_statistics', 'reset_remote_statistics']) {
       assert.equal(view.classes[id], LIVE, id);
+    }
+    // Statistics are live: each of these shows a new value once a later poll has read the unit.
+    const first = await app.page.evaluate(textsInPage, MOVING);
+    await app.page.waitFor(changedInPage, { what: `new values in ${MOVING.join(', ')}`, timeoutMs: 60000 }, first);
+    // The error counters of a healthy link stay where they are.
+    assert.deepEqual(await app.page.evaluate(textsInPage, ['local_rxErrors', 'remote_rxErrors']),
+      { local_rxErrors: '0', remote_rxErrors: '0' });
+    const slots = await app.page.evaluate(slotHeadingOffsetsInPage);
+    assert.equal(slots.length, 8, 'MS1-MS4 over each side\'s table');
+    for (const { slot, span, offset } of slots) {
+      assert.equal(span, 2, `${slot} spans CU1 and CU2`);
+      assert.ok(offset <= 2, `${slot} is centred over its pair (${offset} px off)`);
     }
     const polled = await app.page.evaluate(() => window.specs.dataset.refresh.local[0].length);
     assert.equal(polled, 28, 'both EX status pages were already polled: nothing added');

@@ -2,12 +2,16 @@
 // "Modify QMR Settings" in the real application against a simulated K57-QMR link: the settings
 // screen opened from the motherboard screen, input it refuses, a declined save, and a save of a
 // representative set of near and far settings confirmed through the dialog seam, checked on the
-// reloaded screen and in the simulated unit's registers. Screenshots at 1024x768.
+// reloaded screen and in the simulated unit's registers; then, on a second unit whose write lock
+// stays shut, a save the unit refuses. Screenshots at 1024x768.
+const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchQmrStack, waitForScreen, screenshotsDown, LIVE } = require('./harness');
+const { launchQmrStack, ensureStack, waitForScreen, screenshotsDown, LIVE } = require('./harness');
 
 const COM = 12;
+const LOCKED_COM = 13;
+const DEFAULT_SCENARIO = path.resolve(__dirname, '../../tools/unitsim/scenarios/default-qmr.json');
 const GREY = 'btn_unavailable vertical-center';
 
 // Page side: the settings are filled and the page unlocked.
@@ -47,6 +51,23 @@ async function waitForSettings(app) {
   await app.page.waitFor(settingsReady, { what: 'the filled settings screen', timeoutMs: 120000 });
 }
 
+// From the stack view, as the technician goes: the motherboard screen, then its settings.
+async function openSettings(app) {
+  await app.page.click('#local_motherboard');
+  await waitForScreen(app, 'motherboard.html', ['remote_vin_value']);
+  await app.page.waitFor(() => (document.getElementById('settings_button').className ===
+    'btn primary vertical-center' ? true : undefined), { what: 'a live settings button', timeoutMs: 60000 });
+  await app.page.click('#settings_button');
+  await waitForSettings(app);
+}
+
+async function settingsMemories(app) {
+  return {
+    near: replyBytes(await app.bridge.exchange('v 40 00 0100\r\n')),
+    far: replyBytes(await app.bridge.exchange('v 60 00 0100\r\n')),
+  };
+}
+
 async function change(app, steps) {
   for (const [id, value] of steps) await app.page.evaluate(changeControl, id, value);
 }
@@ -80,12 +101,7 @@ describe('motherboard settings: refused input, a declined save and a saved set o
 
     before(async () => {
       app = await launchQmrStack('default-qmr.json', { com: COM, dialogScript: ['confirm cancel', 'confirm yes'] });
-      await app.page.click('#local_motherboard');
-      await waitForScreen(app, 'motherboard.html', ['remote_vin_value']);
-      await app.page.waitFor(() => (document.getElementById('settings_button').className ===
-        'btn primary vertical-center' ? true : undefined), { what: 'a live settings button', timeoutMs: 60000 });
-      await app.page.click('#settings_button');
-      await waitForSettings(app);
+      await openSettings(app);
     });
 
     after(async () => {
@@ -170,5 +186,44 @@ describe('motherboard settings: refused input, a declined save and a saved set o
       assert.equal(near[0x0B] & 0x01, 0x01, 'far J9:2 output');
       assert.equal(far[0x01] & 0x02, 0x02, 'far video input, copied by the trigger');
       assert.deepEqual(control, [0x00], 'locked again');
+    });
+
+    // The page unlocks first; a unit that keeps its lock shut takes the unlock and the lock but
+    // refuses every setting between them, and the page names them.
+    test('a unit that stays locked refuses the save, the page says so, and the lock is still sent', async () => {
+      await app.addUnit({ board: 'qmr', com: LOCKED_COM, args: ['--scenario', DEFAULT_SCENARIO, '--refuse-unlock'] });
+      await app.bridge.choosePort(`COM${LOCKED_COM}`);
+      const before = await settingsMemories(app);
+      await ensureStack(app);
+      await openSettings(app);
+      app.appendDialogAnswers(['confirm yes', 'alert ok']);
+      const since = await app.bridge.mark();
+      await change(app, [['local_video_threshold', '2000'], ['remote_J93_output', true]]);
+      await app.page.click('#save_button');
+      await app.page.waitFor(() => {
+        const status = document.getElementById('save_status');
+        return status && !status.classList.contains('hidden') ? true : undefined;
+      }, { what: 'the save report', timeoutMs: 120000 });
+      const expected = 'Some settings were not saved.\n' +
+        'Refused by the unit: Video error threshold; Far LED header directions';
+      const view = await app.page.evaluate(() => ({
+        report: document.getElementById('save_status').textContent,
+        marked: [...document.querySelectorAll('input.option-altered')].map((input) => input.id).sort(),
+        save: document.getElementById('save_button').className,
+      }));
+      assert.equal(view.report, expected);
+      assert.deepEqual(view.marked, ['local_video_threshold', 'remote_J93_output'], 'the choices stay marked');
+      assert.equal(view.save, LIVE);
+      const alerts = app.dialogsAsked().filter((d) => d.kind === 'alert');
+      assert.deepEqual(alerts.map(({ title, text }) => ({ title, text })), [{ title: 'ERROR', text: expected }]);
+      const writes = await unitWrites(app, since);
+      const unlock = await app.page.evaluate('formByte(WRITE_UNLOCK_VALUE)');
+      assert.equal(writes[0], `w 43 01 ${unlock} 06\r\n`, 'the unlock goes first');
+      assert.equal(writes[writes.length - 1], 'w 43 01 00 06\r\n', 'the closing lock is still sent');
+      await screenshotsDown(app, 'settings-refused-by-a-locked-unit');
+
+      assert.deepEqual(await settingsMemories(app), before, 'the settings memories are unchanged');
+      const control = replyBytes(await app.bridge.exchange('v 43 06 0001\r\n'));
+      assert.deepEqual(control, [0x00], 'the closing lock was taken');
     });
   });

@@ -7,7 +7,7 @@ const path = require('node:path');
 const { ESLint } = require('eslint');
 
 const ROOT = path.resolve(__dirname, '../..');
-const LINTED = ['gui/html', 'tests/pages', 'tests/e2e', 'tests/lint', 'eslint.config.cjs'];
+const LINTED = ['gui/html', 'tests/pages', 'tests/e2e', 'tests/lint', 'bench', 'eslint.config.cjs'];
 
 test('page scripts and tests pass ESLint', async () => {
   const eslint = new ESLint({ cwd: ROOT });

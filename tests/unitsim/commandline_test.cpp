@@ -11,10 +11,10 @@ using Args = std::vector<std::string>;
 
 TEST(CommandLine, TakesEveryOption)
 {
-    const SimulatorOptions o
-        = CommandLine::parse({ "--board", "k68", "--com=12", "--port-dir", "/tmp/p", "--scenario",
-            "s.json", "--state", "unit.state", "--baud", "9600", "--seed=9", "--silent",
-            "--garbage", "--split", "--no-prompt", "--disconnect-after", "3", "--reply-delay=40" });
+    const SimulatorOptions o = CommandLine::parse(
+        { "--board", "k68", "--com=12", "--port-dir", "/tmp/p", "--scenario", "s.json", "--state",
+            "unit.state", "--baud", "9600", "--seed=9", "--silent", "--garbage", "--split",
+            "--no-prompt", "--refuse-unlock", "--disconnect-after", "3", "--reply-delay=40" });
     EXPECT_EQ(o.board, BoardKind::K68);
     EXPECT_EQ(o.comNumber, 12u);
     EXPECT_EQ(o.portDirectory, "/tmp/p");
@@ -23,6 +23,7 @@ TEST(CommandLine, TakesEveryOption)
     EXPECT_EQ(o.baud, 9600u);
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.faults.silent && o.faults.garbage && o.faults.split && o.faults.noPrompt);
+    EXPECT_TRUE(o.faults.refuseUnlock);
     EXPECT_EQ(o.faults.disconnectAfter, 3u);
     EXPECT_EQ(o.faults.replyDelay, 40ms);
     EXPECT_FALSE(o.help);
@@ -36,7 +37,8 @@ TEST(CommandLine, DefaultsAreAHealthyUnitAtFullSpeed)
     EXPECT_FALSE(o.scenarioFile);
     EXPECT_FALSE(o.stateFile);
     EXPECT_EQ(o.baud, 115200u);
-    EXPECT_FALSE(o.faults.silent || o.faults.garbage || o.faults.split || o.faults.noPrompt);
+    EXPECT_FALSE(o.faults.silent || o.faults.garbage || o.faults.split || o.faults.noPrompt
+        || o.faults.refuseUnlock);
     EXPECT_FALSE(o.faults.disconnectAfter);
     EXPECT_FALSE(o.faults.replyDelay);
 }

@@ -1,6 +1,7 @@
 // The QMR takes its settings like a unit: the save sequences of the settings pages on firmware
-// with and without the write lock, and what the status screens read back afterwards (FPGA
-// configuration bits, the PHY's negotiated mode, the override video generator's output).
+// with and without the write lock and on a unit whose lock stays shut, and what the status
+// screens read back afterwards (FPGA configuration bits, the PHY's negotiated mode and whether
+// it may take gigabit, FOS mode and fibre, the override video generator's output).
 #include "boardscript.h"
 #include "qmrboard.h"
 
@@ -138,6 +139,41 @@ TEST(QmrSettings, LockingFirmwareRefusesASaveWithoutUnlock)
     EXPECT_FALSE(run(board, "w 43 01 02 82").ok);
     EXPECT_EQ(board.registerValue(0x40, 0x01), 0x00);
     EXPECT_EQ(board.registerValue(0x42, 0x08) & 0x01, 0x00) << "nothing reached the FPGA";
+}
+
+// A unit that keeps its lock shut takes the unlock, the settings-valid flag and the lock, and
+// refuses every settings write between them; what it held before stays.
+class SaveOnLockedUnit : public testing::TestWithParam<SettingsSave>
+{
+};
+
+TEST_P(SaveOnLockedUnit, RefusesEverySetting)
+{
+    const SettingsSave& save = GetParam();
+    QmrBoard board(1);
+    const QmrBoard untouched(1);
+    board.keepWriteLocksShut();
+    EXPECT_TRUE(run(board, kUnlock).ok);
+    EXPECT_TRUE(run(board, kValid).ok);
+    for (const std::string& write : save.writes)
+        EXPECT_FALSE(run(board, write).ok) << write;
+    EXPECT_TRUE(run(board, kLock).ok);
+    for (const auto& [page, reg] : save.registers) {
+        EXPECT_EQ(board.registerValue(page, reg), untouched.registerValue(page, reg))
+            << std::hex << page << ":" << reg;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qmr, SaveOnLockedUnit, testing::ValuesIn(kSaves),
+    [](const testing::TestParamInfo<SettingsSave>& info) { return std::string(info.param.name); });
+
+TEST(QmrSettings, LockedUnitStillTakesTheSettingsValidFlagAndTheStatisticsReset)
+{
+    QmrBoard board(1);
+    board.keepWriteLocksShut();
+    runAll(board, { kUnlock, kValid, "w 43 01 00 07", "w 43 01 01 07" });
+    EXPECT_EQ(board.registerValue(0x43, 0x01), 0x01);
+    EXPECT_EQ(board.registerValue(0x42, 0x28), 0x00) << "near link losses cleared";
 }
 
 struct ModeCase
@@ -332,5 +368,103 @@ TEST(QmrSettings, GeneratorIsNotKeptThroughAPowerCycle)
         EXPECT_NE(range.page, 0x63u);
     }
 }
+
+struct GigabitCase
+{
+    const char* name;
+    std::uint8_t nearGrade; // FPGA0 0x08 bits 5-4: 0x00 low speed, 0x20 H1
+    std::uint8_t farGrade;
+    std::vector<std::string> writes; // between unlock and lock
+    Bytes nearPhy; // PHY 0x02 and 0x3E
+    Bytes farPhy;
+};
+
+void PrintTo(const GigabitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GigabitReadback : public testing::TestWithParam<GigabitCase>
+{
+};
+
+// Everything advertised: 1000BASE-T full duplex (0x48, near master 0x4C) unless the advanced
+// Ethernet settings (0x0C near, 0x0D far) or a low-speed motherboard leave gigabit out.
+TEST_P(GigabitReadback, PhyTakesGigabitOnlyWhereTheMotherboardCarriesIt)
+{
+    const GigabitCase& c = GetParam();
+    QmrBoard board(1);
+    board.load(0x42, 0x08, { c.nearGrade });
+    board.load(0x62, 0x08, { c.farGrade });
+    runAll(board, saveSequence(true, c.writes));
+    EXPECT_EQ(
+        (Bytes { board.registerValue(0x44, 0x02), board.registerValue(0x44, 0x3E) }), c.nearPhy);
+    EXPECT_EQ(
+        (Bytes { board.registerValue(0x64, 0x02), board.registerValue(0x64, 0x3E) }), c.farPhy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qmr, GigabitReadback,
+    testing::Values(GigabitCase { "HighSpeedTakesGigabit", 0x20, 0x20, { "w 40 01 00 0C" },
+                        { 0x04, 0x4C }, { 0x04, 0x48 } },
+        GigabitCase { "LowSpeedWithoutTradeTakes100", 0x00, 0x20, { "w 40 01 00 0C" },
+            { 0x04, 0x2C }, { 0x04, 0x48 } },
+        GigabitCase { "LowSpeedTradingHdTakesGigabit", 0x00, 0x20, { "w 40 01 08 0C" },
+            { 0x04, 0x4C }, { 0x04, 0x48 } },
+        GigabitCase { "FarLowSpeedTradingThroughItsOwnRegister", 0x20, 0x00, { "w 40 01 08 0D" },
+            { 0x04, 0x4C }, { 0x04, 0x48 } },
+        GigabitCase { "FarLowSpeedWithoutTrade", 0x20, 0x00, { "w 40 01 00 0D" }, { 0x04, 0x4C },
+            { 0x04, 0x28 } },
+        GigabitCase {
+            "ForcedNearTakes100", 0x20, 0x20, { "w 40 01 10 0C" }, { 0x04, 0x2C }, { 0x04, 0x48 } },
+        GigabitCase {
+            "ForcedFarTakes100", 0x20, 0x20, { "w 40 01 10 0D" }, { 0x04, 0x4C }, { 0x04, 0x28 } },
+        GigabitCase { "ForcedOutweighsTheTrade", 0x00, 0x20, { "w 40 01 18 0C" }, { 0x04, 0x2C },
+            { 0x04, 0x48 } },
+        GigabitCase { "AutomaticAgainGivesGigabitBack", 0x20, 0x20,
+            { "w 40 01 10 0C", "w 40 01 00 0C" }, { 0x04, 0x4C }, { 0x04, 0x48 } },
+        GigabitCase { "ForcedWithOnlyGigabitAdvertisedDropsTheLink", 0x20, 0x20,
+            { "w 40 01 63 08", "w 40 01 10 0C" }, { 0x00, 0x00 }, { 0x04, 0x48 } }));
+
+struct FosCase
+{
+    const char* name;
+    std::uint8_t fosSwitch; // FPGA0 0x03: bit 7 manual, bit 6 manual fibre A
+    std::uint8_t saved; // 0x40:0x19
+    const char* mode;
+    const char* fibre;
+};
+
+void PrintTo(const FosCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FosReadback : public testing::TestWithParam<FosCase>
+{
+};
+
+// What the motherboard status screen shows as FOS mode and fibre: the unit's switch in manual
+// mode outranks the settings, which never move it.
+TEST_P(FosReadback, StatusScreenShowsTheSavedSwitchUnlessItIsManual)
+{
+    const FosCase& c = GetParam();
+    QmrBoard board(1);
+    board.load(0x42, 0x03, { c.fosSwitch });
+    runAll(board, saveSequence(true, { "w 40 01 " + hex(c.saved) + " 19" }));
+    const std::uint8_t status = board.registerValue(0x42, 0x03);
+    const std::uint8_t settings = board.registerValue(0x40, 0x19);
+    EXPECT_EQ(status, c.fosSwitch);
+    const bool manual = status & 0x80;
+    const std::string mode = manual ? "MANUAL" : (settings & 0x02) ? "AUTOMATIC" : "OVERRIDE";
+    const bool fibreA = manual ? (status & 0x40) != 0 : (settings & 0x04) != 0;
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(fibreA ? "FIBER A" : "FIBER B", std::string(c.fibre));
+}
+
+INSTANTIATE_TEST_SUITE_P(Qmr, FosReadback,
+    testing::Values(FosCase { "AutomaticOnFibreA", 0x00, 0x07, "AUTOMATIC", "FIBER A" },
+        FosCase { "OverrideOnFibreB", 0x00, 0x01, "OVERRIDE", "FIBER B" },
+        FosCase { "ManualSwitchOutranksTheSettings", 0xC0, 0x03, "MANUAL", "FIBER A" },
+        FosCase { "ManualSwitchOnFibreB", 0x80, 0x07, "MANUAL", "FIBER B" }));
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(Scenario, EverySectionIsApplied)
         ],
         "replies": {"z": "01 02 ", "i": "", "t": "FAILED"},
         "faults": {"silent": true, "garbage": false, "split": true, "noPrompt": true,
-                   "disconnectAfter": 3, "replyDelayMs": 250}
+                   "refuseUnlock": true, "disconnectAfter": 3, "replyDelayMs": 250}
     })");
     EXPECT_EQ(scenario.board(), BoardKind::Qmr);
     EXPECT_EQ(scenario.description(), "all of it");
@@ -50,6 +50,7 @@ TEST(Scenario, EverySectionIsApplied)
     EXPECT_FALSE(faults.garbage);
     EXPECT_TRUE(faults.split);
     EXPECT_TRUE(faults.noPrompt);
+    EXPECT_TRUE(faults.refuseUnlock);
     EXPECT_EQ(faults.disconnectAfter, 3u);
     EXPECT_EQ(faults.replyDelay, std::chrono::milliseconds(250));
 
@@ -521,10 +522,12 @@ TEST(FaultOptions, CommandLineAddsToTheScenario)
     scenario.replyDelay = std::chrono::milliseconds(20);
     FaultOptions commandLine;
     commandLine.noPrompt = true;
+    commandLine.refuseUnlock = true;
     commandLine.replyDelay = std::chrono::milliseconds(0);
     const FaultOptions merged = scenario.mergedWith(commandLine);
     EXPECT_TRUE(merged.split);
     EXPECT_TRUE(merged.noPrompt);
+    EXPECT_TRUE(merged.refuseUnlock);
     EXPECT_FALSE(merged.silent);
     EXPECT_EQ(merged.disconnectAfter, 4u);
     EXPECT_EQ(merged.replyDelay, std::chrono::milliseconds(0));

@@ -84,6 +84,9 @@ public:
     // After the persistent registers were loaded from a saved state (as at power-up): the model
     // brings what it derives from its settings in line with them.
     virtual void onStateRestored() { }
+    // The fault of a unit whose write locks stay shut (FaultOptions::refuseUnlock); a board
+    // without locks has nothing to keep shut.
+    virtual void keepWriteLocksShut() { }
     // Called after every console write the board accepted, once per command; the simulator
     // keeps its state file up to date through it. Empty: nobody listens.
     void setWriteObserver(std::function<void()> observer);

@@ -51,6 +51,7 @@ const std::vector<Option>& options()
         { "--garbage", false, [](O& o, S) { o.faults.garbage = true; } },
         { "--split", false, [](O& o, S) { o.faults.split = true; } },
         { "--no-prompt", false, [](O& o, S) { o.faults.noPrompt = true; } },
+        { "--refuse-unlock", false, [](O& o, S) { o.faults.refuseUnlock = true; } },
         { "--disconnect-after", true,
             [](O& o, S v) { o.faults.disconnectAfter = number("--disconnect-after", v, 1); } },
         { "--reply-delay", true,
@@ -103,6 +104,7 @@ std::string CommandLine::usage()
     return "usage: varen-unitsim --board qmr|qms2|xfp|k68 --com N [--port-dir DIR]\n"
            "                     [--scenario FILE] [--state FILE] [--baud B] [--seed S]\n"
            "                     [--silent] [--garbage] [--split] [--no-prompt]\n"
+           "                     [--refuse-unlock]\n"
            "                     [--disconnect-after N] [--reply-delay MS]\n"
            "       varen-unitsim --print-register-map\n"
            "\n"
@@ -114,7 +116,9 @@ std::string CommandLine::usage()
            "--state keeps the unit's settings memory in FILE across runs, as its EEPROM does:\n"
            "read at start when it exists, rewritten whenever a write changes it.\n"
            "--print-register-map prints, as JSON, the page addresses, registers and values the\n"
-           "board models use, under the names of the pages' register constants.\n";
+           "board models use, under the names of the pages' register constants.\n"
+           "--refuse-unlock keeps the unit's write locks shut: the unlock is taken, but every\n"
+           "guarded settings write fails.\n";
 }
 
 } // namespace unitsim

@@ -16,6 +16,9 @@ struct FaultOptions
     bool noPrompt = false; // leaves the prompt out of every answer
     std::optional<unsigned> disconnectAfter; // answers this many commands, then pulls the cable
     std::optional<std::chrono::milliseconds> replyDelay; // extra wait before each answer
+    // The board's write locks stay shut: the unlock value is taken but opens nothing, so every
+    // guarded write fails, as on a unit locked against its technicians.
+    bool refuseUnlock = false;
 
     // These faults with those of `other` added; where both give a number, `other` wins.
     FaultOptions mergedWith(const FaultOptions& other) const
@@ -25,6 +28,7 @@ struct FaultOptions
         merged.garbage |= other.garbage;
         merged.split |= other.split;
         merged.noPrompt |= other.noPrompt;
+        merged.refuseUnlock |= other.refuseUnlock;
         if (other.disconnectAfter)
             merged.disconnectAfter = other.disconnectAfter;
         if (other.replyDelay)

@@ -61,6 +61,8 @@ int serve(const SimulatorOptions& options)
             }
         });
     }
+    if (faults.refuseUnlock)
+        board->keepWriteLocksShut();
     ConsoleSession session(*board, faults, options.seed);
 
     SignalWatcher signals;

@@ -67,6 +67,9 @@ constexpr std::uint8_t kNo100Half = 0x40;
 constexpr std::uint8_t kNo1000Half = 0x80;
 constexpr unsigned kNearAdvancedEthernet = 0x0C;
 constexpr std::uint8_t kRemoteLinkSpeedSync = 0x03; // both bits
+constexpr unsigned kFarAdvancedEthernet = 0x0D;
+constexpr std::uint8_t kTradeHdForGbe = 0x08;
+constexpr std::uint8_t kForcedEthernet = 0x10; // forced, not auto-negotiated
 constexpr unsigned kNearLowSpeedCards = 0x0E; // one bit per low-speed position: set = DX
 constexpr unsigned kFarLowSpeedCards = 0x0F;
 constexpr std::uint8_t kAllPositionsDx = 0x0F;
@@ -114,6 +117,7 @@ constexpr std::uint8_t kEthernetConfigRemote = 0x01; // card mode on older firmw
 constexpr unsigned kVideoConfig = 0x09;
 constexpr std::uint8_t kVideoConfigInput = 0x01; // video direction on older firmware
 constexpr unsigned kModeQualifier = 0x0E; // bit 0 qualifies the two bits above
+constexpr std::uint8_t kSpeedGradeMask = 0x30; // 0: low speed
 constexpr std::uint8_t kSpeedGradeH1 = 0x20;
 constexpr unsigned kVideoInputFormat = 0x10; // mode byte, rate and lines byte, level B flags
 constexpr unsigned kVideoOutputFormat = 0xC0;
@@ -384,11 +388,12 @@ const EthernetMode kEthernetModes[] = {
     { kNo10Half, kPhy10BaseT },
 };
 
-// Speed and duplex bits of the PHY status; nothing when the settings advertise no mode.
-std::optional<std::uint8_t> negotiatedMode(std::uint8_t settings)
+// Speed and duplex bits of the PHY status; nothing when the settings advertise no mode the PHY
+// may take. Without `gigabit` the 1000BASE-T modes are left out, however advertised.
+std::optional<std::uint8_t> negotiatedMode(std::uint8_t settings, bool gigabit)
 {
     for (const EthernetMode& mode : kEthernetModes) {
-        if (!(settings & mode.notAdvertised))
+        if (!(settings & mode.notAdvertised) && (gigabit || !(mode.phyStatus & kPhy1000BaseT)))
             return mode.phyStatus;
     }
     return std::nullopt;
@@ -566,6 +571,9 @@ BoardModel::RegisterMap QmrBoard::registerMap()
         { "ethernet_NO_1000BT_HALF", kNo1000Half },
         { "eeprom6_CONSOLE_ADV_ENET_SETTINGS", kNearAdvancedEthernet },
         { "advEthernet_RLSS", kRemoteLinkSpeedSync },
+        { "eeprom6_REMOTE_ADV_ENET_SETTINGS", kFarAdvancedEthernet },
+        { "advEthernet_TRADE_HD_FOR_GBE", kTradeHdForGbe },
+        { "advEthernet_FORCED", kForcedEthernet },
         { "phyStatus_100BASE_TX", kPhy100BaseTx },
         { "phyStatus_10BASE_T", kPhy10BaseT },
         { "eeprom6_VIDEO_GENERATOR_1", kDefaultGenerator1 },
@@ -587,12 +595,15 @@ BoardModel::RegisterMap QmrBoard::registerMap()
     }
     const RegisterMap cards = ExpansionCards::registerMap();
     map.insert(map.end(), cards.begin(), cards.end());
+    const RegisterMap statisticsMap = QmrStatistics::registerMap();
+    map.insert(map.end(), statisticsMap.begin(), statisticsMap.end());
     return map;
 }
 
 QmrBoard::QmrBoard(std::uint32_t seed)
     : BoardModel(Dialect::K57, seed)
     , expansionCards(seed)
+    , statistics(seed)
 {
     loadDefaults(0);
     loadDefaults(kFarSide);
@@ -656,6 +667,7 @@ void QmrBoard::loadDefaults(unsigned side)
     setCrcErrors(status, history.crcErrors);
     setCounter(status, kTxPacketsDropped, history.txDropped);
     setCounter(status, kRxPacketsDropped, history.rxDropped);
+    statistics.fit(*this, status);
 }
 
 void QmrBoard::tick()
@@ -665,6 +677,7 @@ void QmrBoard::tick()
         driftRails(side);
         showActivity(side);
         advanceErrorCounters(side);
+        statistics.tick(*this, kStatusPage + side, traffic(side));
     }
     expansionCards.tick(*this);
     // Both sides wander before either is read: each receiver follows the other's transmitter.
@@ -828,6 +841,13 @@ void QmrBoard::advanceErrorCounters(unsigned side)
             + unsigned(drifted(kFaultCountNominal, kFaultCountSpread)));
 }
 
+QmrStatistics::Traffic QmrBoard::traffic(unsigned side) const
+{
+    const std::uint8_t link = registerValue(kStatusPage + side, kLinkStatus);
+    const bool up = link & kLinkUp;
+    return { up && !(link & kNoVideo), up, up && (link & kEthernetCarried) };
+}
+
 std::uint32_t QmrBoard::counter(unsigned page, unsigned reg) const
 {
     std::uint32_t value = 0;
@@ -859,7 +879,12 @@ void QmrBoard::setCrcErrors(unsigned page, std::uint32_t value)
 bool QmrBoard::isWritable(unsigned page, unsigned reg) const
 {
     const auto lock = lockGuarding(page, reg);
-    return !lock || registerValue(lock->page, lock->reg) == kWriteUnlockValue;
+    return !lock || (!writeLocksShut && registerValue(lock->page, lock->reg) == kWriteUnlockValue);
+}
+
+void QmrBoard::keepWriteLocksShut()
+{
+    writeLocksShut = true;
 }
 
 std::optional<QmrBoard::LockRegister> QmrBoard::lockGuarding(unsigned page, unsigned reg) const
@@ -896,7 +921,8 @@ void QmrBoard::onRegisterWritten(
     if (page - side == kSettingsMemory && reg == kConfiguration)
         applyConfiguration(side);
     if (page == kSettingsMemory
-        && (reg == kNearEthernet || reg == kFarEthernet || reg == kNearAdvancedEthernet))
+        && (reg == kNearEthernet || reg == kFarEthernet || reg == kNearAdvancedEthernet
+            || reg == kFarAdvancedEthernet))
         applyEthernetSettings();
     if (page - side == kControlPage && (reg == kOverrideGenerator1 || reg == kOverrideGenerator2))
         applyOverrideGenerator(side);
@@ -937,8 +963,8 @@ void QmrBoard::applyEthernetSettings()
 {
     const std::uint8_t nearSettings = registerValue(kSettingsMemory, kNearEthernet);
     const std::uint8_t farSettings = registerValue(kSettingsMemory, kFarEthernet);
-    std::optional<std::uint8_t> modes[]
-        = { negotiatedMode(nearSettings), negotiatedMode(farSettings) };
+    std::optional<std::uint8_t> modes[] = { negotiatedMode(nearSettings, carriesGigabit(0)),
+        negotiatedMode(farSettings, carriesGigabit(kFarSide)) };
     const bool speedSync
         = (registerValue(kSettingsMemory, kNearAdvancedEthernet) & kRemoteLinkSpeedSync)
         == kRemoteLinkSpeedSync;
@@ -967,6 +993,17 @@ void QmrBoard::applyEthernetSettings()
             phyLinkDroppedBySettings[index] = false;
         }
     }
+}
+
+// 1000BASE-T cannot be forced, only negotiated; and a low-speed motherboard has room for it on
+// the fibre only when it gives up HD video for it.
+bool QmrBoard::carriesGigabit(unsigned side) const
+{
+    const std::uint8_t advanced
+        = registerValue(kSettingsMemory, side == 0 ? kNearAdvancedEthernet : kFarAdvancedEthernet);
+    const bool lowSpeed
+        = (registerValue(kStatusPage + side, kEthernetConfig) & kSpeedGradeMask) == 0;
+    return !(advanced & kForcedEthernet) && (!lowSpeed || (advanced & kTradeHdForGbe));
 }
 
 void QmrBoard::applyOverrideGenerator(unsigned side)

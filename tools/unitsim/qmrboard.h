@@ -13,6 +13,8 @@
 //
 // Write locks. A settings register accepts console writes only while its lock register holds
 // kWriteUnlockValue; any other value locks it again.
+// With the refuse-unlock fault (keepWriteLocksShut) no lock opens: the unlock value is stored
+// but every guarded write still fails, as on a unit locked against its technicians.
 // - Motherboard (lock 0x43:0x06, far 0x63:0x06): all of the settings memory EEPROM6 (0x40) and
 //   every register of the control page 0x43 (far-side settings window, its copy trigger, the
 //   video generator override) except the lock itself, the settings-valid flag 0x01 and the
@@ -44,9 +46,14 @@
 //   fastest advertised mode, full duplex before half; master or slave as the manual preference
 //   says, else the near side masters. With Remote Link Speed Sync the near PHY takes the far
 //   PHY's speed and duplex. Nothing advertised takes the link down (PHY 0x02 bit 2); advertising
-//   again brings it back. A scenario's unplugged cable stays unplugged.
+//   again brings it back. A scenario's unplugged cable stays unplugged. 1000BASE-T is left out
+//   of a side's choice when its advanced Ethernet settings (0x40:0x0C near, 0x0D far) force the
+//   configuration (bit 4: 1000BASE-T only comes up negotiated), and on a low-speed motherboard
+//   (FPGA0 0x08 bits 5-4 clear) unless Trade HD for GbE (bit 3) gives up HD video for it.
 // - Everything else on the settings page is read by the screens where it is stored (serial
-//   channels, LED directions, low-speed card types, FOS, equalisation, the default generator).
+//   channels, LED directions, low-speed card types, equalisation, the default generator) and FOS:
+//   the status screen reads mode and fibre from 0x40:0x19 unless FPGA0 0x03 reports the unit's
+//   own switch in manual mode, a switch position no setting moves.
 // - The override video generator (0x43:0x08 byte 1, 0x43:0x10 byte 2; far 0x63) drives the side's
 //   video output while its bit 0 is set and its bytes name a format the generator makes: FPGA0
 //   0xC0-0xC2 show that format and 0x06 bit 0 (no video) clears. Clearing bit 0 gives back the
@@ -67,6 +74,7 @@
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
 #include "expansioncards.h"
+#include "qmrstatistics.h"
 #include "sfptransceiver.h"
 
 #include <array>
@@ -133,6 +141,7 @@ public:
 
     std::vector<RegisterRange> persistentRegisters() const override;
     void onStateRestored() override;
+    void keepWriteLocksShut() override;
 
 protected:
     bool isWritable(unsigned page, unsigned reg) const override;
@@ -174,18 +183,23 @@ private:
     // The registers each setting shows in, side 0 or kFarSide (see the header comment).
     void applyConfiguration(unsigned side);
     void applyEthernetSettings();
+    bool carriesGigabit(unsigned side) const;
     void applyOverrideGenerator(unsigned side);
     void clearErrorCounters(unsigned statusPage);
     void driftJunctionTemperature(unsigned side);
     void driftRails(unsigned side);
     void showActivity(unsigned side);
     void advanceErrorCounters(unsigned side);
+    // What crosses the side's optical link, from its link status bits.
+    QmrStatistics::Traffic traffic(unsigned side) const;
     // 32-bit counters of a status page, little-endian, and the CRC count in its scattered bytes.
     std::uint32_t counter(unsigned page, unsigned reg) const;
     void setCounter(unsigned page, unsigned reg, std::uint32_t value);
     std::uint32_t crcErrors(unsigned page) const;
     void setCrcErrors(unsigned page, std::uint32_t value);
 
+    // The refuse-unlock fault: no lock opens, whatever is written to it.
+    bool writeLocksShut = false;
     std::array<Optics, 2> optics;
     // Per side: whether the settings took the PHY link down (nothing advertised), so that
     // advertising again brings it back but never a cable a scenario unplugged.
@@ -195,6 +209,8 @@ private:
     std::array<std::optional<Bytes>, 2> outputBeforeGenerator;
     // What the cards report on their status pages.
     ExpansionCards expansionCards;
+    // The motherboards' internal statistics (engineering screen).
+    QmrStatistics statistics;
 };
 
 } // namespace unitsim

@@ -447,12 +447,14 @@ private:
     FaultOptions readFaults(const ptree& node) const
     {
         allowOnly(node, "faults",
-            { "silent", "garbage", "split", "noPrompt", "disconnectAfter", "replyDelayMs" });
+            { "silent", "garbage", "split", "noPrompt", "refuseUnlock", "disconnectAfter",
+                "replyDelayMs" });
         FaultOptions faults;
         faults.silent = boolean(node, "silent", false, "faults");
         faults.garbage = boolean(node, "garbage", false, "faults");
         faults.split = boolean(node, "split", false, "faults");
         faults.noPrompt = boolean(node, "noPrompt", false, "faults");
+        faults.refuseUnlock = boolean(node, "refuseUnlock", false, "faults");
         if (const auto count = node.get_optional<std::string>("disconnectAfter")) {
             faults.disconnectAfter = number(*count, "faults.disconnectAfter", 1u << 30);
             if (*faults.disconnectAfter == 0)

@@ -29,7 +29,7 @@
 //     ],
 //     "replies": {"z": "01 ", "t": "FAILED"},  // "i", "t", "z": data bytes, or FAILED
 //     "faults": {"silent": false, "garbage": false, "split": false, "noPrompt": false,
-//                "disconnectAfter": 3, "replyDelayMs": 20}
+//                "refuseUnlock": false, "disconnectAfter": 3, "replyDelayMs": 20}
 //   }
 //
 // Numbers are hexadecimal with a "0x" prefix or decimal without; bytes are two hexadecimal digits

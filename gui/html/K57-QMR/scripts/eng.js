@@ -229,7 +229,7 @@ function engBuildQmrSection(section) {
 function engBuildExTable(side) {
   var holder = document.getElementById("eng_ex_tables");
   var table = engTable([{ text: ENG_SIDE_TITLES[side], className: "eng-label" }].concat(CARD_POSITIONS.map(function (position) {
-    return { text: "MS" + position, span: ENG_EX_PORTS.length };
+    return { text: "MS" + position, span: ENG_EX_PORTS.length, className: "eng-slot" };
   })), "eng-ex-table");
   table.id = side + "_EX_table";
   var ports = table.tHead.insertRow();
