@@ -1,8 +1,9 @@
 #pragma once
 // Extra pages for the end-to-end tests: a compiled resource file named by the environment
 // variable VAREN_EXTRA_PAGES is added to the program's own pages, so that test pages can run
-// under "qrc:" with the real bridge. The variable is set only by the test harness; the shipped
-// pages do not depend on it.
+// under "qrc:" with the real bridge. Built only with VAREN_TEST_HOOKS (test builds): those pages
+// get the bridge's file access, so the shipped program must not load any. The variable is set
+// only by the test harness; the shipped pages do not depend on it.
 //
 // Thread: the GUI thread, once at start-up, before any page loads. Owner: none (free function).
 namespace ExtraPages {

@@ -1,8 +1,11 @@
 // The process entry: registers the meta types, builds the application with its style and theme,
 // starts the console thread, the module manager, the client bridge and the main window, runs the
 // event loop, and shuts down in order, giving the console thread a few seconds to finish.
+#include "app/chromiumswitches.h"
 #include "app/consolethreadwaiter.h"
+#ifdef VAREN_TEST_HOOKS
 #include "app/extrapages.h"
+#endif
 #include "app/logging.h"
 #include "app/mainwindow.h"
 #include "app/metatypes.h"
@@ -46,13 +49,15 @@ void releaseModules()
 int main(int argc, char* argv[])
 {
     MetaTypes::registerAll();
-    qputenv("--autoplay-policy", "user-gesture-required");
+    ChromiumSwitches::add("--autoplay-policy", "user-gesture-required");
     // The web engine shares its OpenGL contexts with the widgets; this must precede the
     // application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* application = new QApplication(argc, argv);
     setUpApplication();
+#ifdef VAREN_TEST_HOOKS
     ExtraPages::registerFromEnvironment();
+#endif
     auto* palette = new QPalette(Themes::buildPalette(QStringLiteral("Ocean")));
     QApplication::setPalette(*palette);
 

@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "app/mainview.h"
 #include "app/mainwidget.h"
+#include "app/simulatedunitprocess.h"
 #include "modules/modulemanager.h"
 #include "pagehost/modulewidget.h"
 #include "projects/appprojects.h"
@@ -16,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
@@ -27,7 +29,9 @@
 
 namespace {
 const char* const SettingsGroup = "mainwindow";
-const char* const HelpManual = "3852-UMN-00042.pdf";
+const char* const HelpManual = VAREN_MANUAL_FILE;
+// Where a package puts the manual; a program run from its build tree finds it beside itself.
+const char* const InstalledHelpFolder = VAREN_INSTALLED_HELP_DIR;
 constexpr int StateVersion = 0;
 // The console thread only has to leave its event loop; if it cannot, the entry function waits
 // for it once more and then exits regardless, so the window never hangs on it.
@@ -36,6 +40,13 @@ constexpr int ConsoleFinishPollMs = 100;
 
 // Set by consoleFinished, read by the closing sequence; both run on the GUI thread.
 bool consoleHasFinished = false;
+
+// The pages learn a selection made here, not by them, with the port list.
+void pointModuleAt(const ModuleBasePtr& module, const QString& portName)
+{
+    module->onSetSerialPort(portName);
+    module->updatePorts(module->ports());
+}
 
 std::shared_ptr<MainWindow>& mainWindowStorage()
 {
@@ -74,6 +85,20 @@ void MainWindow::initialise()
     setMinimumSize(MinimumWidth, MinimumHeight);
     connect(ModuleManager::instance().get(), &ModuleManager::consoleReady, this,
         &MainWindow::onConsoleReady);
+    // Queued: the project finishes loading before the user is asked to read anything.
+    connect(ModuleManager::instance().get(), &ModuleManager::unknownModuleTypes, this,
+        &MainWindow::onUnknownModuleTypes, Qt::QueuedConnection);
+}
+
+void MainWindow::onUnknownModuleTypes(const QStringList& types)
+{
+    QMessageBox box(QMessageBox::Warning, tr("Unknown Modules"),
+        tr("The project holds modules of types this installation does not know: %1.\n"
+           "They are not shown, and they stay in the project file unchanged.")
+            .arg(types.join(QStringLiteral(", "))),
+        QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // Form -----------------------------------------------------------------------------------------
@@ -99,6 +124,9 @@ void MainWindow::createActions()
     createAction("actionHelp", tr("Help Manual..."), tr("Help"));
     createAction("actionAbout", tr("About..."), tr("About"));
     createAction("actionSupport", tr("Technical Support..."), tr("Technical Support"));
+    createAction("actionDisconnectSimulatedUnit", tr("Disconnect the Simulated Unit"),
+        tr("Stop the simulated unit and release its port"))
+        ->setEnabled(false);
     createAction(
         "actionNewProject", tr("New Project"), tr("New Project"), QKeySequence(tr("Ctrl+N")));
     createAction(
@@ -132,9 +160,96 @@ void MainWindow::createMenus()
     file->addSeparator();
     file->addAction(action("actionExit"));
     menuBar()->addMenu(tr("&Modules"))->addAction(action("actionAddModules"));
-    menuBar()
-        ->addMenu(tr("&Help"))
-        ->addActions({ action("actionHelp"), action("actionSupport"), action("actionAbout") });
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(action("actionHelp"));
+    help->addSeparator();
+    help->addMenu(createSimulatedUnitMenu());
+    help->addAction(action("actionDisconnectSimulatedUnit"));
+    help->addSeparator();
+    help->addActions({ action("actionSupport"), action("actionAbout") });
+}
+
+// One entry per scenario of the simulator beside the program, for demonstrations and training
+// without a unit on the desk.
+QMenu* MainWindow::createSimulatedUnitMenu()
+{
+    simulatedUnit = new SimulatedUnitProcess(this);
+    connect(simulatedUnit, &SimulatedUnitProcess::ready, this, &MainWindow::onSimulatedUnitReady);
+    connect(simulatedUnit, &SimulatedUnitProcess::failed, this, &MainWindow::onSimulatedUnitFailed);
+    connect(this, &MainWindow::closing, simulatedUnit, &SimulatedUnitProcess::stop);
+
+    auto* menu = new QMenu(tr("Connect to a Simulated Unit"), this);
+    menu->setObjectName(QStringLiteral("menuSimulatedUnit"));
+    menu->setToolTipsVisible(true);
+    const auto scenarios = SimulatedUnitProcess::scenarios();
+    for (int index = 0; index < scenarios.size(); ++index) {
+        const auto& scenario = scenarios[index];
+        QAction* entry = menu->addAction(SimulatedUnitProcess::boardTitle(scenario.board)
+            + QStringLiteral(": ") + QFileInfo(scenario.path).completeBaseName());
+        entry->setToolTip(scenario.description);
+        connect(entry, &QAction::triggered, this, [this, index] { connectSimulatedUnit(index); });
+    }
+    menu->setEnabled(!scenarios.isEmpty() && !SimulatedUnitProcess::program().isEmpty());
+    return menu;
+}
+
+void MainWindow::connectSimulatedUnit(int scenarioIndex)
+{
+    const auto scenarios = SimulatedUnitProcess::scenarios();
+    if (scenarioIndex < 0 || scenarioIndex >= scenarios.size())
+        return;
+    // The simulator serving now goes first, so its port number is free again.
+    disconnect(simulatedPortWait);
+    simulatedUnit->stop();
+    const QStringList present = ModuleManager::instance()->ports();
+    simulatedUnit->start(scenarios[scenarioIndex], SimulatedUnitProcess::freeComNumber(present));
+}
+
+void MainWindow::onSimulatedUnitReady(const QString& portName)
+{
+    action("actionDisconnectSimulatedUnit")->setEnabled(true);
+    const ModuleBasePtr module = ModuleManager::instance()->selectedModule();
+    if (!module) {
+        qCDebug(lcApp, "MainWindow: no module to point at the simulated unit on %s",
+            qPrintable(portName));
+        return;
+    }
+    // The module switches to a port of its list, so that the header shows the choice: the new
+    // link is listed once the port scan it triggers has come back.
+    if (module->ports().contains(portName)) {
+        pointModuleAt(module, portName);
+        return;
+    }
+    const std::weak_ptr<ModuleBase> weakModule = module;
+    simulatedPortWait = connect(module.get(), &ModuleBase::portsUpdated, this,
+        [this, weakModule, portName](const QStringList& ports) {
+            if (!ports.contains(portName))
+                return;
+            disconnect(simulatedPortWait);
+            // Not from inside the module's own port update.
+            QTimer::singleShot(0, this, [this, weakModule, portName] {
+                const ModuleBasePtr listed = weakModule.lock();
+                if (listed && simulatedUnit->portName() == portName)
+                    pointModuleAt(listed, portName);
+            });
+        });
+}
+
+void MainWindow::onSimulatedUnitFailed(const QString& reason)
+{
+    action("actionDisconnectSimulatedUnit")->setEnabled(false);
+    QMessageBox box(QMessageBox::Warning, tr("Simulated Unit"),
+        tr("The simulated unit is not running.") + QLatin1Char('\n') + reason, QMessageBox::Ok,
+        this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindow::on_actionDisconnectSimulatedUnit_triggered(bool)
+{
+    disconnect(simulatedPortWait);
+    simulatedUnit->stop();
+    action("actionDisconnectSimulatedUnit")->setEnabled(false);
 }
 
 void MainWindow::connectModuleView()
@@ -290,11 +405,15 @@ void MainWindow::uncheckAddModules()
 
 void MainWindow::on_actionHelp_triggered(bool)
 {
-    const QString path
-        = QCoreApplication::applicationDirPath() + QStringLiteral("/help/") + HelpManual;
-    const QFileInfo manual(path);
-    if (manual.exists() && manual.isFile())
-        QDesktopServices::openUrl(QUrl::fromUserInput(path));
+    const QStringList folders = { QCoreApplication::applicationDirPath() + QStringLiteral("/help"),
+        QString::fromUtf8(InstalledHelpFolder) };
+    for (const QString& folder : folders) {
+        const QFileInfo manual(folder + QLatin1Char('/') + QLatin1String(HelpManual));
+        if (manual.exists() && manual.isFile()) {
+            QDesktopServices::openUrl(QUrl::fromUserInput(manual.filePath()));
+            return;
+        }
+    }
 }
 
 void MainWindow::on_actionSupport_triggered(bool)
@@ -329,7 +448,7 @@ void MainWindow::consoleFinished()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (appProjects && !appProjects->saveIfModified(!appProjects->isDefaultProject())) {
+    if (appProjects && !appProjects->saveBeforeClose()) {
         event->ignore();
         return;
     }

@@ -23,6 +23,8 @@ class AppProjects;
 class MainWidget;
 class ProjectSettings;
 class QAction;
+class QMenu;
+class SimulatedUnitProcess;
 
 class MainWindow : public QMainWindow, public IAppSaveObject, public IPageHost
 {
@@ -69,6 +71,7 @@ public slots:
     void on_actionHelp_triggered(bool triggered);
     void on_actionSupport_triggered(bool triggered);
     void on_actionAbout_triggered(bool triggered);
+    void on_actionDisconnectSimulatedUnit_triggered(bool triggered);
     void onAddModuleDialogDestroyed();
 
 protected:
@@ -88,11 +91,19 @@ private:
     void addDefaultModules();
     void waitForConsoleThread();
     void uncheckAddModules();
+    QMenu* createSimulatedUnitMenu();
+    void connectSimulatedUnit(int scenarioIndex);
+    void onSimulatedUnitReady(const QString& portName);
+    void onSimulatedUnitFailed(const QString& reason);
+    void onUnknownModuleTypes(const QStringList& types);
 
     QPointer<AddModuleDialog> addModuleDialog;
     std::shared_ptr<ProjectSettings> settings;
     std::shared_ptr<AppProjects> appProjects;
     MainWidget* centralView = nullptr;
+    SimulatedUnitProcess* simulatedUnit = nullptr;
+    // Pending until the simulated unit's port is listed (see onSimulatedUnitReady).
+    QMetaObject::Connection simulatedPortWait;
 };
 
 // The process-wide main window; empty before the entry function has created it.

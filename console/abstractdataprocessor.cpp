@@ -2,6 +2,7 @@
 
 #include "tdi/statuscodes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Processor {
@@ -31,28 +32,40 @@ UInt32 AbstractDataProcessor::process(const unsigned char* data, std::size_t len
     return status::ProcessorOk;
 }
 
+// The unit ends every answer with its prompt, so an answer is complete only once the prompt
+// follows the status text: a prompt before it (left from an earlier answer or noise) would
+// report the answer before its reply line has arrived, and that line would be lost.
+std::size_t AbstractDataProcessor::findAnswer(
+    std::string_view statusText, std::string_view prompt, std::size_t& promptAt) const
+{
+    const std::size_t statusAt = buffer.find(statusText.data(), 0, statusText.size());
+    if (statusAt == std::string::npos)
+        return std::string::npos;
+    promptAt = buffer.find(prompt.data(), statusAt + statusText.size(), prompt.size());
+    return promptAt == std::string::npos ? std::string::npos : statusAt;
+}
+
 bool AbstractDataProcessor::reportCompleteAnswer()
 {
-    std::size_t statusAt = buffer.find(Successful);
+    std::size_t promptAt = 0;
+    std::size_t statusAt = findAnswer(Successful, successPrompt(), promptAt);
     const char* statusText = Successful;
-    if (statusAt == std::string::npos
-        || buffer.find(successPrompt().data(), 0, successPrompt().size()) == std::string::npos) {
-        statusAt = buffer.find(Failed);
+    if (statusAt == std::string::npos) {
+        statusAt = findAnswer(Failed, failurePrompt(), promptAt);
         statusText = Failed;
-        if (statusAt == std::string::npos
-            || buffer.find(failurePrompt().data(), 0, failurePrompt().size()) == std::string::npos)
+        if (statusAt == std::string::npos)
             return false;
     }
     reportEcho(statusAt);
     report(console::Status, statusText, std::strlen(statusText) + 1);
 
-    // The reply line is the one after the status line; without a line end after the status
-    // text, the line starts at the status text itself.
+    // The reply line is the one after the status line. It never reaches into the prompt: an
+    // answer whose status line runs straight into the prompt has an empty reply line, not the
+    // prompt or the status text as data.
     const std::size_t lineEnd = buffer.find("\r\n", statusAt);
-    const std::size_t start = lineEnd == std::string::npos ? statusAt : lineEnd + 2;
-    std::size_t end = buffer.find('\r', start);
-    if (end == std::string::npos)
-        end = buffer.size();
+    const std::size_t start
+        = lineEnd == std::string::npos ? promptAt : std::min(lineEnd + 2, promptAt);
+    const std::size_t end = std::min(buffer.find('\r', start), promptAt);
     report(console::Data, buffer.data() + start, end - start);
     return true;
 }
@@ -67,9 +80,17 @@ void AbstractDataProcessor::reportEcho(std::size_t statusAt)
     const std::size_t end = statusAt - 2;
     const std::size_t previousLineEnd = end == 0 ? std::string::npos : buffer.rfind('\n', end - 1);
     const std::size_t start = previousLineEnd == std::string::npos ? 0 : previousLineEnd + 1;
-    // A line longer than any command is noise that happened to precede the status.
-    if (end - start <= MaxEchoLength)
-        report(console::Echo, buffer.data() + start, end - start);
+    const std::string_view line(buffer.data() + start, end - start);
+    // A line longer than any command, or the status line of an earlier answer, is noise that
+    // happened to precede the status; no command was echoed there.
+    if (line.size() <= MaxEchoLength && !isStatusLine(line))
+        report(console::Echo, line.data(), line.size());
+}
+
+bool AbstractDataProcessor::isStatusLine(std::string_view line)
+{
+    return line.find(Successful) != std::string_view::npos
+        || line.find(Failed) != std::string_view::npos;
 }
 
 void AbstractDataProcessor::report(

@@ -1,8 +1,8 @@
 #pragma once
 // The framing shared by every unit: an answer is complete once the buffer holds a status text
-// ("COMMAND SUCCESSFUL" or "COMMAND FAILED") and the prompt that goes with it. It is reported as
-// the echoed command line (when there is one), the status text and the reply line, in that order.
-// The concrete processors only name their prompts and their kind.
+// ("COMMAND SUCCESSFUL" or "COMMAND FAILED") followed by the prompt that goes with it. It is
+// reported as the echoed command line (when there is one), the status text and the reply line, in
+// that order. The concrete processors only name their prompts and their kind.
 //
 // Thread: process() and tick() on the processor thread; the registry's calls from any thread.
 // Owner: the processor registry (shared with queued work).
@@ -44,8 +44,13 @@ protected:
     virtual std::string_view failurePrompt() const = 0;
 
 private:
+    // The position of the status text when it is followed by its prompt (stored in
+    // `promptAt`), else npos.
+    std::size_t findAnswer(
+        std::string_view statusText, std::string_view prompt, std::size_t& promptAt) const;
     bool reportCompleteAnswer();
     void reportEcho(std::size_t statusAt);
+    static bool isStatusLine(std::string_view line);
     void report(console::EProcessorDecodedType kind, const char* data, std::size_t length);
 
     Callback callback;

@@ -97,6 +97,28 @@ UInt32 DeviceController::getProperty(UInt16 device, UInt32 id, UInt32 size, void
     return withDevice(device, [&](IDevice& target) { return target.getProperty(id, size, value); });
 }
 
+// The requested id, or one above every device's id, so that an id is not reused while messages
+// of its earlier device may still be on their way. Past the top of the range the lowest free id
+// is taken instead: the state device's id is never handed out. Called with the devices' lock.
+std::optional<UInt16> DeviceController::newDeviceId(int requestedId) const
+{
+    UInt32 candidate = requestedId < 0 ? 0 : static_cast<UInt32>(requestedId);
+    std::vector<bool> used(StateDeviceId, false);
+    for (const auto& device : devices) {
+        if (device.get() == stateDevice)
+            continue;
+        used[device->id()] = true;
+        if (device->id() >= candidate)
+            candidate = device->id() + 1u;
+    }
+    if (candidate < StateDeviceId)
+        return static_cast<UInt16>(candidate);
+    const auto free = std::find(used.begin(), used.end(), false);
+    if (free == used.end())
+        return std::nullopt;
+    return static_cast<UInt16>(free - used.begin());
+}
+
 void DeviceController::createDevice(const CreateDeviceRequest& request)
 {
     {
@@ -109,16 +131,16 @@ void DeviceController::createDevice(const CreateDeviceRequest& request)
     UInt32 newId = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(devicesLock);
-        UInt32 candidate = request.requestedId == -1 ? 0 : static_cast<UInt32>(request.requestedId);
-        for (const auto& device : devices) {
-            if (device.get() != stateDevice && device->id() >= candidate)
-                candidate = device->id() + 1u;
+        const std::optional<UInt16> id = newDeviceId(request.requestedId);
+        if (!id) {
+            std::cerr << "DeviceController: no device id is free" << std::endl;
+            return;
         }
         // Other device types get no device; the creation message still tells the GUI, which
         // reports the unknown type.
         if (isGenericType(request.deviceType))
-            devices.push_back(std::make_unique<GenericDevice>(static_cast<UInt16>(candidate)));
-        newId = candidate;
+            devices.push_back(std::make_unique<GenericDevice>(*id));
+        newId = *id;
     }
     std::lock_guard<std::recursive_mutex> guard(recordsLock);
     createdRecord.deviceId = newId;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace console {
@@ -60,6 +61,7 @@ private:
     DeviceController();
 
     UInt32 withDevice(UInt16 device, const std::function<UInt32(IDevice&)>& call);
+    std::optional<UInt16> newDeviceId(int requestedId) const;
     void announce(UInt32 state);
     void postState(UInt32 state);
     void postPortList();

@@ -1,12 +1,15 @@
 #include "console/genericdevice.h"
 
 #include "console/devicecontroller.h"
+#include "console/portdiscovery.h"
 #include "console/processorregistry.h"
+#include "tdi/platform/portregistry.h"
 #include "tdi/statuscodes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iostream>
 
 namespace console {
 
@@ -31,7 +34,6 @@ tdi::ChannelHub* hub()
 
 GenericDevice::GenericDevice(UInt16 id)
     : CommonDevice(id, GenericDeviceType)
-    , ring(RingSlots, std::vector<unsigned char>(SlotSize))
 {
 }
 
@@ -122,6 +124,10 @@ UInt32 GenericDevice::open(const SerialConfig& wanted)
         return status::DeviceBadValue;
     const std::string openName = "COM" + std::to_string(port->number);
     closeChannel();
+    channelFailed = false;
+    // A unit that hung up mid-answer leaves part of it in the processor; a fresh one keeps it
+    // from being read as the start of the next unit's first answer.
+    destroyProcessor();
     if (ensureProcessor(wanted.decoderKind) != status::ProcessorOk)
         return status::ProcessorNotCreated;
     if (!config)
@@ -135,14 +141,19 @@ UInt32 GenericDevice::open(const SerialConfig& wanted)
             [this](UInt32 channelId, const unsigned char* data, std::size_t n) {
                 onReceived(channelId, data, n);
             },
-            [](std::size_t) {}, [](const boost::system::error_code&) {}, &channel);
+            [](std::size_t) {},
+            [this](const boost::system::error_code& error) { onChannelError(error); }, &channel);
         if (opened != status::Ok)
             result = status::DeviceNotAvailable;
+        config->inUse = opened == status::ChannelPortBusy;
     }
     config->serial = wanted;
+    if (config->inUse)
+        scheduleRetry();
     if (result == status::Ok && channel) {
         config->channel = channel;
         config->portNumber = static_cast<UInt32>(port->number);
+        config->devicePath = tdi::platform::PortRegistry::instance().devicePath(openName);
     }
     return result;
 }
@@ -161,7 +172,6 @@ UInt32 GenericDevice::ensureProcessor(UInt32 kind)
         decoderKind = DecoderNone;
         return created;
     }
-    ringIndex = 0;
     decoderKind = kind;
     return status::ProcessorOk;
 }
@@ -181,12 +191,53 @@ void GenericDevice::closeChannel()
     if (config) {
         config->channel = nullptr;
         config->serial.portName.clear();
+        config->retry = false;
+        config->inUse = false;
     }
+}
+
+void GenericDevice::onChannelError(const boost::system::error_code& error)
+{
+    // A close cancels the channel's operations, but drops this callback first; what arrives here
+    // is a real failure of the line.
+    std::cerr << "Device " + std::to_string(id()) + ": channel error (" + error.message()
+            + "), closing its port\n";
+    channelFailed = true;
+}
+
+void GenericDevice::closeFailedChannel()
+{
+    const std::string name = config->serial.portName;
+    closeChannel();
+    // A unit that hung up leaves its port entry pointing at a dead terminal, and nothing else
+    // announces that; a scan now takes the port out of the list until it really returns.
+    PortDiscovery::instance().scanPorts(0, 1);
+    if (findPort(DeviceController::instance().portList(), name)) {
+        config->serial.portName = name;
+        scheduleRetry();
+    }
+}
+
+void GenericDevice::scheduleRetry()
+{
+    config->retry = true;
+    config->retryAt = std::chrono::steady_clock::now() + RetryPeriod;
+}
+
+void GenericDevice::retryIfDue()
+{
+    if (!config->retry || isOpen() || std::chrono::steady_clock::now() < config->retryAt)
+        return;
+    config->retryAt = std::chrono::steady_clock::now() + RetryPeriod;
+    const SerialConfig stored = config->serial;
+    open(stored);
 }
 
 UInt32 GenericDevice::service()
 {
     std::lock_guard<std::mutex> guard(lock);
+    if (channelFailed.exchange(false) && isOpen())
+        closeFailedChannel();
     if (pending == None)
         reportPortStatus();
     if (!config)
@@ -206,6 +257,7 @@ UInt32 GenericDevice::service()
         closeChannel();
         break;
     default:
+        retryIfDue();
         break;
     }
     if (processor)
@@ -217,10 +269,13 @@ void GenericDevice::reportPortStatus()
 {
     const bool open = isOpen();
     const std::string name = config ? config->serial.portName : std::string();
-    if (open == statusMessage.open && name == statusMessage.portName)
+    const bool inUse = config && config->inUse;
+    if (open == statusMessage.open && name == statusMessage.portName
+        && inUse == statusMessage.inUse)
         return;
     statusMessage.open = open;
     statusMessage.portName = name;
+    statusMessage.inUse = inUse;
     statusMessage.header.deviceId = id();
     post(statusMessage.header, MsgPortStatus, sizeof(statusMessage), &statusMessage);
 }
@@ -231,20 +286,22 @@ void GenericDevice::onPortsChanged()
     if (!isOpen())
         return;
     const auto ports = DeviceController::instance().portList();
-    if (ports.empty() || !findPort(ports, config->serial.portName))
+    if (ports.empty() || !findPort(ports, config->serial.portName)) {
         closeChannel();
+        return;
+    }
+    const std::string openName = "COM" + std::to_string(config->portNumber);
+    if (tdi::platform::PortRegistry::instance().devicePath(openName) != config->devicePath)
+        pending = Reopen;
 }
 
 void GenericDevice::onReceived(UInt32, const unsigned char* data, std::size_t n)
 {
-    if (n > SlotSize - 1)
+    if (n > MaxBlockSize)
         return;
-    // The processor reads the block later on its own thread; the slot stays untouched until
-    // 99 further blocks have arrived.
-    auto& slot = ring[ringIndex];
-    std::memcpy(slot.data(), data, n);
-    ProcessorRegistry::instance().processBlock(processor, slot.data(), n, 0);
-    ringIndex = (ringIndex + 1) % RingSlots;
+    // The registry queues a copy of the block for the processor thread: the channel's buffer is
+    // reused by its next read.
+    ProcessorRegistry::instance().processBlock(processor, data, n, 0);
     lastReceived
         = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
               .count();

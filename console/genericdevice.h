@@ -6,11 +6,16 @@
 // Thread: setProperty on the console thread; service and onPortsChanged on the device-controller
 // thread (the three serialised by the device's lock); onReceived on the channel I/O thread;
 // onDecoded on the processor thread. Owner: the device controller.
+//
+// A channel that fails (the unit hung up, the adapter was pulled out mid-read, a write failed)
+// is closed by the next service step and reported exactly like an unplugged port; the ports are
+// scanned again at once, so a port whose device is gone leaves the list.
 #include "console/commondevice.h"
 #include "tdi/channelhub.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,8 +25,9 @@ namespace console {
 class GenericDevice : public CommonDevice
 {
 public:
-    static constexpr std::size_t RingSlots = 100;
-    static constexpr std::size_t SlotSize = 8193;
+    // A longer block is no unit's answer; it is dropped rather than queued.
+    static constexpr std::size_t MaxBlockSize = 8192;
+    static constexpr std::chrono::seconds RetryPeriod { 5 };
 
     enum Pending : UInt32 { None = 0, ApplyBaudRate = 1, Reopen = 2, Close = 3 };
 
@@ -43,12 +49,25 @@ private:
         SerialConfig serial;
         tdi::ChannelHub::ChannelHandle channel = nullptr;
         UInt32 portNumber = 0;
+        // The device file the port name stood for when it opened: a port-directory entry that
+        // takes over the name of a piece of hardware makes the port another one.
+        std::string devicePath;
+        bool inUse = false;
+        // A port that another program holds, or whose line failed while its device stayed
+        // listed, is opened again by the service step every RetryPeriod until it opens or the
+        // module asks for something else.
+        bool retry = false;
+        std::chrono::steady_clock::time_point retryAt;
     };
 
     UInt32 open(const SerialConfig& wanted);
     UInt32 ensureProcessor(UInt32 decoderKind);
     void destroyProcessor();
     void closeChannel();
+    void onChannelError(const boost::system::error_code& error);
+    void closeFailedChannel();
+    void scheduleRetry();
+    void retryIfDue();
     void reportPortStatus();
     UInt32 selectPort(UInt32 size, const void* value);
     UInt32 writeToPort(UInt32 size, const void* value);
@@ -58,9 +77,10 @@ private:
     std::mutex lock;
     Processor::IDataProcessor* processor = nullptr;
     UInt32 decoderKind = DecoderNone;
-    std::vector<std::vector<unsigned char>> ring;
-    std::size_t ringIndex = 0;
     std::atomic<double> lastReceived { 0 };
+    // Set on the channel I/O thread, which must not wait for the device lock: the service step
+    // holds it while it closes the channel, and closing waits for the channel's handlers.
+    std::atomic<bool> channelFailed { false };
     std::unique_ptr<PortConfig> config;
     UInt32 pending = None;
     DeviceOutputMessage dataMessage;

@@ -103,6 +103,8 @@ struct PortStatusMessage
     MessageHeader header;
     bool open = false;
     std::string portName;
+    // The last open failed because another program holds the port; it is tried again.
+    bool inUse = false;
 };
 
 struct CreateDeviceRequest

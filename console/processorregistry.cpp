@@ -76,10 +76,12 @@ UInt32 ProcessorRegistry::processBlock(
     auto processor = find(handle);
     if (!processor)
         return status::ProcessorUnknownHandle;
-    boost::asio::post(
-        worker.service().context(), [processor = std::move(processor), data, length, context] {
-            processor->process(data, length, context);
-        });
+    // The block is decoded later, and the caller's buffer is theirs again as soon as this
+    // returns (a device's receive buffer is rewritten by the next read and freed with its
+    // device), so the queued work carries a copy of its own.
+    boost::asio::post(worker.service().context(),
+        [processor = std::move(processor), block = std::vector<unsigned char>(data, data + length),
+            context] { processor->process(block.data(), block.size(), context); });
     return status::ProcessorOk;
 }
 

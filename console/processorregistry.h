@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide list of response processors and the processor thread they all run on. Blocks
-// are handed over with processBlock and decoded later on that thread, in the order they came.
+// are handed over with processBlock, which copies them, and decoded later on that thread, in the
+// order they came.
 //
 // Thread: the registry functions from any thread (the list has its own lock); process() and
 // tick() on the processor thread. Owner: static storage, created before main.

@@ -29,6 +29,14 @@ std::string commandLine(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// A command for a log line: its line end shown as the escapes, so the line stays one line.
+QString loggable(const std::string& command)
+{
+    return QString::fromStdString(command)
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
 } // namespace
 
 ModuleBase::ModuleBase(std::shared_ptr<ModuleDescriptor> descriptor, tdi::UInt16 deviceId,
@@ -97,7 +105,7 @@ void ModuleBase::on_execcmd(const QString& cmd)
     std::string waitingFor = currentCommand;
     if (refreshWithheld)
         dueRefreshCommand(waitingFor);
-    qCDebug(lcModules).noquote() << "Warning: '" + QString::fromStdString(waitingFor)
+    qCDebug(lcModules).noquote() << "Warning: '" + loggable(waitingFor)
             + "' incomplete, queueing command for later execution";
     commandQueue.push_back(cmd.toStdString());
     if (!queueTimer.isActive())
@@ -114,8 +122,7 @@ void ModuleBase::onCommandQueueTimeout()
     if (!isLineBusy() && !commandQueue.empty()) {
         const std::string command = std::move(commandQueue.front());
         commandQueue.pop_front();
-        qCDebug(lcModules).noquote()
-            << "Executing queued command:" << QString::fromStdString(command);
+        qCDebug(lcModules).noquote() << "Executing queued command:" << loggable(command);
         sendCommand(command);
     }
     if (!commandQueue.empty())
@@ -135,6 +142,7 @@ void ModuleBase::sendCommand(const std::string& command)
     if (recentCommands.size() > RecentCommandsKept)
         recentCommands.pop_front();
     requests.setProperty(ReqWrite, currentCommand);
+    emit commandSent(QString::fromStdString(currentCommand));
 }
 
 // Console messages ---------------------------------------------------------------------------
@@ -171,11 +179,15 @@ void ModuleBase::onReply(const char* bytes, int length)
         qCDebug(lcModules).noquote() << "Late answer to a command given up on ignored";
         return;
     }
+    standInOutstanding = false;
     if (boardState == EBoardStatus::Connecting) {
         // Any answer at all proves the unit is there; it is not news for the pages.
         connectionTimer.stop();
         setBoardStatus(EBoardStatus::Connected);
         currentCommand.clear();
+        // A reply the dropped board left to be swallowed was this one or will never come; left
+        // set, it would swallow the answer to the pages' first command after the reconnection.
+        discardNextReply = false;
         return;
     }
     commandTimer.stop();
@@ -286,6 +298,7 @@ void ModuleBase::sendNextRefreshCommand(bool restart)
         return;
     }
     sendCommand(command);
+    standInOutstanding = restart;
     commandTimer.start(CommandTimeoutMs);
 }
 
@@ -314,9 +327,17 @@ void ModuleBase::onReplyBacklog(bool full)
 // A refresh or start command the unit left unanswered: the start command stands in for it and
 // puts a unit that lost its diagnostic mode back into it. The cursor stays, so the start
 // command's reply moves polling past the command that got no answer.
+// Should the start command go unanswered as well, the unit is silent: it is shown unavailable
+// and tried again like a unit that never answered.
 void ModuleBase::onCommandTimeout()
 {
     discardNextReply = false;
+    if (standInOutstanding) {
+        standInOutstanding = false;
+        dropBoard(EBoardStatus::Unavailable, ConnectionTimeoutMs);
+        emit showInfoMsg(QStringLiteral("Command Timed Out"));
+        return;
+    }
     if (isPolling())
         sendNextRefreshCommand(true);
 }
@@ -329,15 +350,21 @@ void ModuleBase::onSetSerialPort(const QString& portName)
     if (name == selectedPortName)
         return;
     setPortStatus(EPortStatus::Updating, portName);
-    const bool wasClosed = selectedPortName.empty() || selectedPortName == NoPortName;
+    // A port the device was never asked to open (one the project named while it was missing)
+    // leaves it nothing to switch from, so the new one is opened afresh.
+    const bool wasClosed
+        = selectedPortName.empty() || selectedPortName == NoPortName || !openRequested;
     selectedPortName = name;
-    if (wasClosed) {
+    openRequested = name != NoPortName;
+    if (name == NoPortName) {
+        requests.setProperty(ReqClose, name);
+    } else if (wasClosed) {
         serialConfig.portName = name;
         serialConfig.baudRate = static_cast<tdi::UInt32>(moduleSettings->baudRate());
         serialConfig.decoderKind = static_cast<tdi::UInt32>(decoderKind());
         requests.setProperty(ReqOpen, serialConfig);
     } else {
-        requests.setProperty(name == NoPortName ? ReqClose : ReqSelectPort, name);
+        requests.setProperty(ReqSelectPort, name);
     }
     moduleSettings->setPort(selectedPortName);
 }
@@ -358,13 +385,23 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
     const bool wasListed = portList.contains(wantedName);
     const bool isListed = wanted != NoPortName && newPorts.contains(wantedName);
     portList = newPorts;
-    // The port came back (an adapter plugged in again): open it afresh.
+    // The port came back (an adapter plugged in again): open it afresh, and knock as soon as it
+    // is open rather than after the pause that follows a lost port.
     if (isListed && !wasListed) {
+        connectionTimer.stop();
         selectedPortName = NoPortName;
         onSetSerialPort(wantedName);
     }
+    // A port named by the project that is not present stays chosen, so that it opens when it
+    // appears; the pages, told the choice first, then learn that it is not available.
+    const bool missing
+        = !isListed && selectedPortName.empty() && !wanted.empty() && wanted != NoPortName;
+    if (missing)
+        selectedPortName = wanted;
     emit portsUpdated(portList, QString::fromStdString(selectedPortName),
         static_cast<int>(serialConfig.baudRate));
+    if (missing)
+        setPortStatus(EPortStatus::Closed, wantedName);
     // A port stored in a project that was just loaded takes effect once it is present.
     const QString stored = QString::fromStdString(moduleSettings->port());
     if (isListed && !stored.isEmpty() && moduleSettings->port() != selectedPortName
@@ -372,16 +409,24 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
         onSetSerialPort(stored);
 }
 
+// A port that went away is reported without a name; it is the selected port, and the pages
+// name it to the user.
 void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
 {
     EPortStatus status = EPortStatus::Updating;
-    if (message.portName == selectedPortName || message.portName.empty()) {
+    std::string portName = message.portName;
+    if (portName == selectedPortName || portName.empty()) {
+        portName = selectedPortName;
         if (selectedPortName == NoPortName)
             status = EPortStatus::Invalid;
         else
             status = message.open ? EPortStatus::Open : EPortStatus::Closed;
     }
-    setPortStatus(status, QString::fromStdString(message.portName));
+    const QString name = QString::fromStdString(portName);
+    setPortStatus(status, name);
+    if (message.inUse && status == EPortStatus::Closed)
+        emit showInfoMsg(
+            QStringLiteral("COM port '%1' is in use by another program; trying again").arg(name));
 }
 
 void ModuleBase::setPortStatus(EPortStatus status, const QString& portName)
@@ -404,11 +449,16 @@ void ModuleBase::setPortStatus(EPortStatus status, const QString& portName)
 // reported. The pause gives a replugged adapter time to settle before we knock again.
 void ModuleBase::dropToLost()
 {
-    setBoardStatus(EBoardStatus::Lost);
+    dropBoard(EBoardStatus::Lost, LostPortPauseMs);
+}
+
+void ModuleBase::dropBoard(EBoardStatus status, int pauseMs)
+{
+    setBoardStatus(status);
     clearRefreshList();
     if (!currentCommand.empty())
         discardNextReply = true;
-    connectionTimer.start(LostPortPauseMs);
+    connectionTimer.start(pauseMs);
 }
 
 // Connection ---------------------------------------------------------------------------------

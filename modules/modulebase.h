@@ -97,6 +97,8 @@ signals:
     void showInfoMsg(QString msg);
     void boardStatusUpdated(EBoardStatus boardStatus);
     void portStatus(EPortStatus portStatus, QString portName);
+    // Each command as it goes to the unit, queued and refresh commands included.
+    void commandSent(QString command);
 
 public slots:
     void on_execcmd(const QString& cmd);
@@ -132,6 +134,7 @@ private:
     void setPortStatus(EPortStatus status, const QString& portName);
     void setBoardStatus(EBoardStatus status);
     void dropToLost();
+    void dropBoard(EBoardStatus status, int pauseMs);
     void attemptConnection();
     void sendCommand(const std::string& command);
     void sendNextRefreshCommand(bool restart);
@@ -149,6 +152,7 @@ private:
     QStringList portList;
     console::SerialConfig serialConfig;
     std::string selectedPortName;
+    bool openRequested = false;
     bool startCommandFlag = false;
     EPortStatus portState = EPortStatus::Unknown;
     EBoardStatus boardState = EBoardStatus::None;
@@ -165,6 +169,9 @@ private:
     std::deque<std::string> recentCommands;
     std::string answerEcho;
     QTimer commandTimer;
+    // The start command went out in place of a refresh command's missing reply; should it go
+    // unanswered too, the unit has gone silent, whatever its port says.
+    bool standInOutstanding = false;
     bool discardNextReply = false;
     // The pages' backlog is full, and the refresh command due was held back for it; a held
     // command counts as outstanding, so one-shot commands queue behind it as behind any other.

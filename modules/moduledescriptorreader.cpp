@@ -1,9 +1,15 @@
 #include "modules/moduledescriptorreader.h"
 
+#include "modules/logging.h"
+#include "modules/xmlnesting.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
+
+#include <sstream>
 
 using boost::property_tree::ptree;
 
@@ -21,9 +27,25 @@ QString text(const ptree& node, const char* child)
 
 ModuleDescriptorReader::Descriptors ModuleDescriptorReader::read(const QString& applicationDir)
 {
+    QFile file(applicationDir + FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return builtIn();
+    return parse(file.readAll().toStdString(), applicationDir);
+}
+
+ModuleDescriptorReader::Descriptors ModuleDescriptorReader::parse(
+    const std::string& xml, const QString& applicationDir)
+{
+    if (XmlNesting::isTooDeep(xml)) {
+        qCWarning(lcModules,
+            "The module descriptors nest deeper than any module list; the built-in modules are "
+            "used");
+        return builtIn();
+    }
     ptree document;
     try {
-        boost::property_tree::read_xml((applicationDir + FileName).toStdString(), document);
+        std::istringstream stream(xml);
+        boost::property_tree::read_xml(stream, document);
     } catch (const boost::property_tree::ptree_error&) {
         return builtIn();
     }

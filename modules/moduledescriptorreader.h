@@ -8,6 +8,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class ModuleDescriptorReader
@@ -16,6 +17,9 @@ public:
     using Descriptors = std::vector<std::shared_ptr<ModuleDescriptor>>;
 
     static Descriptors read(const QString& applicationDir);
+    // The descriptors in the text of a descriptor file; relative paths are taken from
+    // applicationDir.
+    static Descriptors parse(const std::string& xml, const QString& applicationDir);
     static Descriptors builtIn();
 
 private:

@@ -228,6 +228,7 @@ void ModuleManager::RemoveModule(ModuleBasePtr modulePtr)
 
 void ModuleManager::removeAllModules()
 {
+    keptEntries.clear();
     const auto modules = moduleList;
     for (const ModuleBasePtr& module : modules)
         RemoveModule(module);
@@ -285,6 +286,8 @@ bool ModuleManager::saveModules(ptree& tree) const
         entry.put("id", module->deviceID());
         module->saveSettings(entry);
     }
+    for (const ptree& entry : keptEntries)
+        modules.add_child("module", entry);
     return true;
 }
 
@@ -294,6 +297,7 @@ bool ModuleManager::loadModules(const ptree& tree)
     if (!modules)
         return false;
     bool requested = false;
+    QStringList unknownTypes;
     for (const auto& [name, entry] : *modules) {
         if (name != "module")
             continue;
@@ -301,12 +305,18 @@ bool ModuleManager::loadModules(const ptree& tree)
         const auto id = entry.get<int>("id");
         // One device per entry, even when several descriptors share its type: a module is
         // always made from the first of them, and more requests would only duplicate it.
-        if (!firstDescriptorOf(type))
+        if (!firstDescriptorOf(type)) {
+            keptEntries.push_back(entry);
+            if (!unknownTypes.contains(QString::number(type)))
+                unknownTypes << QString::number(type);
             continue;
+        }
         requestDevice(usableDeviceId(id), static_cast<int>(type), entry);
         requested = true;
     }
-    return requested;
+    if (!unknownTypes.isEmpty())
+        emit unknownModuleTypes(unknownTypes);
+    return requested || !keptEntries.empty();
 }
 
 std::shared_ptr<ModuleDescriptor> ModuleManager::firstDescriptorOf(tdi::UInt32 deviceType) const

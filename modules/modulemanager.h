@@ -55,10 +55,14 @@ public:
     // "<None>" followed by the present ports, sorted without regard to case.
     const QStringList& ports() const { return portNames; }
 
+    // Also forgets the entries kept for module types without a descriptor.
     void removeAllModules();
+    // The modules, then the entries of unknown types exactly as they were read.
     bool saveModules(boost::property_tree::ptree& tree) const;
     // Requests a device for every module entry of a known type; the modules appear as the
-    // console answers. Missing or non-numeric "type" or "id" throw the property tree's error.
+    // console answers. Entries of a type no descriptor names (a descriptor file from another
+    // installation) are kept to be written back untouched and reported by unknownModuleTypes.
+    // Missing or non-numeric "type" or "id" throw the property tree's error.
     bool loadModules(const boost::property_tree::ptree& tree);
 
 signals:
@@ -68,6 +72,8 @@ signals:
     void moduleSelected(ModuleBasePtr modulePtr);
     // attachClient connects this to gui::Client::onNewProject.
     void consoleResetRequested();
+    // A loaded project holds module entries of these types, which no descriptor names.
+    void unknownModuleTypes(QStringList types);
 
 public slots:
     void onMessage(tdi::UInt32 msgType, tdi::UInt32 size, void* value) override;
@@ -102,6 +108,7 @@ private:
     bool isListed(const ModuleBasePtr& module) const;
 
     std::vector<ModuleBasePtr> moduleList;
+    std::vector<boost::property_tree::ptree> keptEntries;
     // Modules the client bridge has registered (message 3). Only they get port lists: before,
     // the bridge does not carry their requests yet, and the open request a new list may cause
     // would be lost.

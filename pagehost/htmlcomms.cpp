@@ -1,6 +1,5 @@
 #include "pagehost/htmlcomms.h"
 
-#include "console/messages.h"
 #include "pagehost/ipagehost.h"
 #include "pagehost/logging.h"
 #include "pagehost/scriptedpagedialogs.h"
@@ -284,11 +283,9 @@ void HtmlComms::onShowInfoMsg(const QString& msg)
     emit info_msg(msg);
 }
 
-void HtmlComms::onSetProperty(tdi::UInt16, tdi::UInt32 propertyId, tdi::UInt32 size, void* value)
+void HtmlComms::onCommandSent(const QString& command)
 {
-    // The module keeps the command alive while the send is signalled, so it is read now.
-    if (propertyId == console::ReqWrite && size == sizeof(std::string) && value)
-        emit cmd_executed(QString::fromStdString(*static_cast<const std::string*>(value)));
+    emit cmd_executed(command);
 }
 
 void HtmlComms::on_readrecvd(const QString& jsonArray)

@@ -140,7 +140,7 @@ public slots:
 
     // Called through the module's signals.
     void onShowInfoMsg(const QString& msg);
-    void onSetProperty(tdi::UInt16 deviceID, tdi::UInt32 propertyId, tdi::UInt32 size, void* value);
+    void onCommandSent(const QString& command);
     void on_readrecvd(const QString& jsonArray);
     void on_datarecvd(const QString& jsonArray);
     void on_setproperty(const QString& prop, const QString& value);

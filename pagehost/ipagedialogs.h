@@ -4,22 +4,16 @@
 // QtPageDialogs, end-to-end tests ScriptedPageDialogs (createPageDialogs() picks one).
 //
 // Thread: GUI thread only. Owner: HtmlComms (std::unique_ptr).
+#include "projects/ifiledialogs.h"
+
 #include <QString>
 
 class QWidget;
 
-class IPageDialogs
+// The file dialogs come from IFileDialogs.
+class IPageDialogs : public virtual IFileDialogs
 {
 public:
-    virtual ~IPageDialogs() = default;
-
-    // The chosen path, or empty when cancelled.
-    virtual QString chooseOpenFileName(
-        const QString& caption, const QString& directory, const QString& filter)
-        = 0;
-    virtual QString chooseSaveFileName(
-        const QString& caption, const QString& directory, const QString& filter)
-        = 0;
     // A question with Yes and Cancel; true only for Yes (the close button is Cancel).
     virtual bool confirm(QWidget* parent, const QString& title, const QString& text) = 0;
     // A warning the user acknowledges with OK.

@@ -1,6 +1,7 @@
 #include "pagehost/modulewebpage.h"
 
 #include "pagehost/logging.h"
+#include "pagehost/pagerequestfilter.h"
 
 #include <QDesktopServices>
 
@@ -8,6 +9,8 @@ ModuleWebPage::ModuleWebPage(QObject* parent, Role role)
     : QWebEnginePage(parent)
     , role(role)
 {
+    // Navigations are decided here; everything else a page would load, by the profile's filter.
+    PageRequestFilter::installOn(profile());
 }
 
 bool ModuleWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool)

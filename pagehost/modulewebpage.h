@@ -1,6 +1,7 @@
 #pragma once
 // The page of a module web view. The bridge it carries gives pages file access and the unit's
-// console, so only the program's own pages (the "qrc:" scheme) may ever load in it. Any other
+// console, so only the program's own pages (the "qrc:" scheme) may ever load in it, and only the
+// program's own content into them (PageRequestFilter, on the page's profile). Any other
 // address is refused; a link meant for the user (http, https, mailto) that the user follows, or
 // that a page opens in a new window, goes to the desktop's browser or mail program instead.
 //

@@ -166,7 +166,7 @@ void ModuleWidget::connectModule()
     connect(source, &ModuleBase::portStatus, target, &HtmlComms::on_portStatus, once);
     connect(source, &ModuleBase::portsUpdated, target, &HtmlComms::on_portsUpdated, once);
     connect(source, &ModuleBase::showInfoMsg, target, &HtmlComms::onShowInfoMsg, once);
-    connect(source, &ClientDevice::setProperty, target, &HtmlComms::onSetProperty, once);
+    connect(source, &ModuleBase::commandSent, target, &HtmlComms::onCommandSent, once);
     connect(target, &HtmlComms::execcmd, source, &ModuleBase::on_execcmd, once);
     connect(target, &HtmlComms::flushcmd, source, &ModuleBase::on_flushcmd, once);
     // Direct, since the module's answer is the page's result.

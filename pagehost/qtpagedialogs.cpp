@@ -1,19 +1,6 @@
 #include "pagehost/qtpagedialogs.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
-
-QString QtPageDialogs::chooseOpenFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(nullptr, caption, directory, filter);
-}
-
-QString QtPageDialogs::chooseSaveFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return QFileDialog::getSaveFileName(nullptr, caption, directory, filter);
-}
 
 namespace {
 

@@ -1,17 +1,14 @@
 #pragma once
-// The page dialogs as the user sees them: native file dialogs without a parent, and message
-// boxes modal to the parent the bridge passes (the main window).
+// The page dialogs as the user sees them: native file dialogs without a parent (QtFileDialogs),
+// and message boxes modal to the parent the bridge passes (the main window).
 //
 // Thread: GUI thread only. Owner: HtmlComms.
 #include "pagehost/ipagedialogs.h"
+#include "projects/qtfiledialogs.h"
 
-class QtPageDialogs : public IPageDialogs
+class QtPageDialogs : public IPageDialogs, public QtFileDialogs
 {
 public:
-    QString chooseOpenFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
-    QString chooseSaveFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     void alert(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -8,24 +8,17 @@
 //
 // Thread: GUI thread only. Owner: HtmlComms (std::unique_ptr); the script is shared.
 #include "pagehost/ipagedialogs.h"
-#include "projects/dialogscript.h"
+#include "projects/scriptedfiledialogs.h"
 
 #include <memory>
 
-class ScriptedPageDialogs : public IPageDialogs
+class ScriptedPageDialogs : public IPageDialogs, public ScriptedFileDialogs
 {
 public:
     explicit ScriptedPageDialogs(std::shared_ptr<DialogScript> script);
 
-    QString chooseOpenFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
-    QString chooseSaveFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
     bool confirm(QWidget* parent, const QString& title, const QString& text) override;
     void alert(QWidget* parent, const QString& title, const QString& text) override;
-
-private:
-    std::shared_ptr<DialogScript> script;
 };
 
 // Scripted dialogs when the environment names a dialog script, else the real ones.

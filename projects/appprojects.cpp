@@ -5,7 +5,9 @@
 #include "projects/projectdialogs.h"
 #include "projects/projectfile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -97,7 +99,16 @@ void AppProjects::writeSettings() const
 
 bool AppProjects::loadCurrentProject()
 {
-    return loadProjectFile(currentFile);
+    if (loadProjectFile(currentFile))
+        return true;
+    // The last run's project cannot be opened: the program starts with the default project, as
+    // for a missing file, so that its new content is never saved over the file that failed.
+    if (currentFile != defaultProject) {
+        currentFile = defaultProject;
+        updateTitle();
+        updateRecentList();
+    }
+    return false;
 }
 
 bool AppProjects::isDefaultProject() const
@@ -154,6 +165,18 @@ bool AppProjects::saveIfModified(bool prompt)
     return isModified(currentFile) ? save(currentFile, prompt) : true;
 }
 
+bool AppProjects::saveBeforeClose()
+{
+    writeFailed = false;
+    if (saveIfModified(!isDefaultProject()))
+        return true;
+    // A data folder that turned read-only or a full disk must not keep the user from closing.
+    return writeFailed
+        && dialogs->confirmCloseWithoutSaving(tr("Save Failed"),
+            tr("The project could not be saved. Close without saving it?\n"
+               "The project file is left as it was."));
+}
+
 bool AppProjects::save(const QString& path, bool prompt)
 {
     if (!QFileInfo::exists(path))
@@ -197,6 +220,7 @@ bool AppProjects::writeProject(const QString& target)
         return true;
     qCWarning(lcProjects, "AppProjects: saving %s failed: %s", qUtf8Printable(target),
         qUtf8Printable(reason));
+    writeFailed = true;
     dialogs->showError(tr("Save Failed"),
         tr("There was an error saving the project file:\n%1\n%2").arg(target, reason));
     return false;
@@ -297,17 +321,25 @@ bool AppProjects::loadProjectFile(const QString& path)
     if (!ProjectFile::read(path, tree, &reason)) {
         qCWarning(lcProjects, "AppProjects: reading %s failed: %s", qUtf8Printable(path),
             qUtf8Printable(reason));
-        failLoad(path);
+        failLoad(path, reason);
         return false;
     }
     if (!replaceContent(tree)) {
-        failLoad(path);
+        // A project whose every module was removed is no broken file: it is not reported.
+        failLoad(path,
+            isEmptyProject(tree) ? QString() : tr("It holds no project this program can use."));
         return false;
     }
     currentFile = path;
     updateTitle();
     updateRecentList();
     return true;
+}
+
+bool AppProjects::isEmptyProject(const pt::ptree& tree)
+{
+    const auto modules = tree.get_child_optional("project.modules");
+    return modules && modules->count("module") == 0;
 }
 
 bool AppProjects::replaceContent(const pt::ptree& tree)
@@ -334,17 +366,33 @@ bool AppProjects::loadContent(const pt::ptree& tree)
     }
 }
 
-void AppProjects::failLoad(const QString& path)
+void AppProjects::failLoad(const QString& path, const QString& reason)
 {
-    // A broken default project is the user's unnamed work from the last run, not a file they
-    // chose; the caller starts afresh without troubling them.
     if (path != defaultProject) {
         dialogs->showError(
             tr("Load Failed"), tr("There was an error loading the project file:\n") + path);
+    } else if (!reason.isEmpty()) {
+        reportBrokenDefault(reason);
     }
     forgetRecent(path);
     updateTitle();
     updateRecentList();
+}
+
+// The default project is the user's unnamed work from the last run, and the next save would
+// write a fresh one over it. It is kept aside first, and the user is told where and why.
+void AppProjects::reportBrokenDefault(const QString& reason)
+{
+    const QString kept = defaultProject + QStringLiteral(".broken-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString what = QFile::rename(defaultProject, kept)
+        ? tr("The file was kept as:\n%1\nThe program starts with a new project.").arg(kept)
+        : tr("The file could not be kept aside as %1; it will be replaced when the project is "
+             "saved.")
+              .arg(kept);
+    dialogs->showError(tr("Load Failed"),
+        tr("There was an error loading the project file:\n") + defaultProject
+            + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n") + what);
 }
 
 void AppProjects::reportMissing(const QString& path)

@@ -48,6 +48,10 @@ public:
     // Saves the current project if it changed, asking first when prompt is set. False when the
     // user cancelled or the project could not be written.
     bool saveIfModified(bool prompt);
+    // As the application closes: saves a changed project (asking unless it is the default one).
+    // When it cannot be written, the user may still close without saving, the file left as it
+    // was. False when the application should stay open.
+    bool saveBeforeClose();
 
     QString currentProjectFile() const { return currentFile; }
     QString defaultProjectFile() const { return defaultProject; }
@@ -83,7 +87,9 @@ private:
     bool loadProjectFile(const QString& path);
     bool replaceContent(const boost::property_tree::ptree& tree);
     bool loadContent(const boost::property_tree::ptree& tree);
-    void failLoad(const QString& path);
+    void failLoad(const QString& path, const QString& reason);
+    void reportBrokenDefault(const QString& reason);
+    static bool isEmptyProject(const boost::property_tree::ptree& tree);
     void reportMissing(const QString& path);
     void forgetRecent(const QString& path);
     void updateRecentList();
@@ -95,5 +101,7 @@ private:
     QStringList recentFiles;
     QString defaultProject;
     IAppSaveObject* saveObject = nullptr;
+    // Set by a write that failed, so that a failed save is told from a cancelled one.
+    bool writeFailed = false;
     std::unique_ptr<IProjectDialogs> dialogs;
 };

@@ -14,6 +14,7 @@
 //   save <path>|cancel           a save-file dialog (a page's, or "Save Project File")
 //   project save|discard|cancel  the "Save Project" question
 //   error ok                     a project error message ("Load Failed")
+//   unsaved close|cancel         after a failed save on closing: close without saving or stay
 // A value that is not one of the words listed counts as cancel (for open and save, any value
 // other than "cancel" is the chosen path; use absolute paths).
 //

@@ -4,26 +4,22 @@
 // answer from a script, so no project operation needs a person.
 //
 // Thread: GUI thread only. Owner: AppProjects (std::unique_ptr).
+#include "projects/ifiledialogs.h"
+
 #include <QString>
 
-class IProjectDialogs
+// The file dialogs come from IFileDialogs.
+class IProjectDialogs : public virtual IFileDialogs
 {
 public:
     enum class SaveChoice { Save, Discard, Cancel };
 
-    virtual ~IProjectDialogs() = default;
-
-    // The chosen path, or empty when the user cancelled.
-    virtual QString chooseOpenFileName(
-        const QString& caption, const QString& directory, const QString& filter)
-        = 0;
-    virtual QString chooseSaveFileName(
-        const QString& caption, const QString& directory, const QString& filter)
-        = 0;
     // Save, Discard or Cancel; closing the question without an answer is Cancel.
     virtual SaveChoice askSaveChanges(
         const QString& title, const QString& text, const QString& informativeText)
         = 0;
     // A critical message that the user acknowledges.
     virtual void showError(const QString& title, const QString& text) = 0;
+    // "Close without saving" (true) or Cancel; closing the question without an answer is Cancel.
+    virtual bool confirmCloseWithoutSaving(const QString& title, const QString& text) = 0;
 };

@@ -1,8 +1,8 @@
 #include "projects/projectdialogs.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -17,18 +17,6 @@ void showAsPlainText(QMessageBox& box)
 }
 
 } // namespace
-
-QString ProjectDialogs::chooseOpenFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(nullptr, caption, directory, filter);
-}
-
-QString ProjectDialogs::chooseSaveFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return QFileDialog::getSaveFileName(nullptr, caption, directory, filter);
-}
 
 IProjectDialogs::SaveChoice ProjectDialogs::askSaveChanges(
     const QString& title, const QString& text, const QString& informativeText)
@@ -56,4 +44,17 @@ void ProjectDialogs::showError(const QString& title, const QString& text)
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     showAsPlainText(box);
     box.exec();
+}
+
+bool ProjectDialogs::confirmCloseWithoutSaving(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel);
+    showAsPlainText(box);
+    QPushButton* close
+        = box.addButton(QObject::tr("Close without saving"), QMessageBox::DestructiveRole);
+    // Cancel, the answer that loses nothing, is also what Escape and the close button give.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == close;
 }

@@ -1,18 +1,16 @@
 #pragma once
-// The project dialogs as the user sees them: native file dialogs and modal message boxes, all
-// without a parent, so they open even before the main window is shown.
+// The project dialogs as the user sees them: native file dialogs (QtFileDialogs) and modal
+// message boxes, all without a parent, so they open even before the main window is shown.
 //
 // Thread: GUI thread only. Owner: AppProjects.
 #include "projects/iprojectdialogs.h"
+#include "projects/qtfiledialogs.h"
 
-class ProjectDialogs : public IProjectDialogs
+class ProjectDialogs : public IProjectDialogs, public QtFileDialogs
 {
 public:
-    QString chooseOpenFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
-    QString chooseSaveFileName(
-        const QString& caption, const QString& directory, const QString& filter) override;
     SaveChoice askSaveChanges(
         const QString& title, const QString& text, const QString& informativeText) override;
     void showError(const QString& title, const QString& text) override;
+    bool confirmCloseWithoutSaving(const QString& title, const QString& text) override;
 };

@@ -1,5 +1,7 @@
 #include "projects/projectfile.h"
 
+#include "modules/xmlnesting.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,12 @@ std::string ProjectFile::serialise(const pt::ptree& tree)
 
 bool ProjectFile::parse(const std::string& text, pt::ptree& tree, QString* reason)
 {
+    if (XmlNesting::isTooDeep(text)) {
+        return fail(reason,
+            QCoreApplication::translate(
+                "ProjectFile", "Its elements nest more than %1 levels deep; no project does.")
+                .arg(XmlNesting::MaxDepth));
+    }
     std::istringstream stream(text);
     try {
         pt::ptree parsed;
@@ -60,7 +68,10 @@ bool ProjectFile::parse(const std::string& text, pt::ptree& tree, QString* reaso
         tree.swap(parsed);
         return true;
     } catch (const pt::xml_parser_error& error) {
-        return fail(reason, QString::fromStdString(error.what()));
+        return fail(reason,
+            QCoreApplication::translate("ProjectFile", "It is not well-formed XML (line %1: %2).")
+                .arg(error.line())
+                .arg(QString::fromStdString(error.message())));
     }
 }
 

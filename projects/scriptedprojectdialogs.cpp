@@ -3,27 +3,15 @@
 #include "projects/projectdialogs.h"
 
 ScriptedProjectDialogs::ScriptedProjectDialogs(std::shared_ptr<DialogScript> script)
-    : script(std::move(script))
+    : ScriptedFileDialogs(std::move(script))
 {
-}
-
-QString ScriptedProjectDialogs::chooseOpenFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return script->askForPath(QStringLiteral("open"), caption, directory, filter);
-}
-
-QString ScriptedProjectDialogs::chooseSaveFileName(
-    const QString& caption, const QString& directory, const QString& filter)
-{
-    return script->askForPath(QStringLiteral("save"), caption, directory, filter);
 }
 
 IProjectDialogs::SaveChoice ScriptedProjectDialogs::askSaveChanges(
     const QString& title, const QString& text, const QString& informativeText)
 {
     const std::optional<QString> answer
-        = script->ask(QStringLiteral("project"), title, text, informativeText);
+        = dialogScript().ask(QStringLiteral("project"), title, text, informativeText);
     if (answer == QLatin1String("save"))
         return SaveChoice::Save;
     if (answer == QLatin1String("discard"))
@@ -34,7 +22,12 @@ IProjectDialogs::SaveChoice ScriptedProjectDialogs::askSaveChanges(
 void ScriptedProjectDialogs::showError(const QString& title, const QString& text)
 {
     // Any answer acknowledges the message; the record is what a test looks at.
-    script->ask(QStringLiteral("error"), title, text);
+    dialogScript().ask(QStringLiteral("error"), title, text);
+}
+
+bool ScriptedProjectDialogs::confirmCloseWithoutSaving(const QString& title, const QString& text)
+{
+    return dialogScript().ask(QStringLiteral("unsaved"), title, text) == QLatin1String("close");
 }
 
 std::unique_ptr<IProjectDialogs> createProjectDialogs()

@@ -37,7 +37,22 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/statusscreens.js
 
+# The QMS2 and XFP main views at the line rate: the board choice to a filled main view, and the
+# polling pass against the wire time.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/mediaconverters.js
+
 # A one-field settings change at the line rate: the confirmed save to the reloaded motherboard
 # settings screen showing the new value, and the commands sent for it.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/settings.js
+
+# A one-toggle change on each card settings screen (DX, EX, VDX) at the line rate: the confirmed
+# save to the reloaded settings screen showing it.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/cardsettings.js
+
+# A full stack configuration loaded into a unit at the line rate: the chosen file to the reloaded
+# advanced screen, against the cards' pause after each command.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/stackconfig.js

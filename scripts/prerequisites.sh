@@ -9,6 +9,7 @@ VAREN_PACKAGES=(
   qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev fonts-font-awesome xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format cppcheck
+  debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils python3-markdown weasyprint xdotool
 )
 
 install_prerequisites() {

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/prerequisites.sh
+source scripts/builddirs.sh
 install_prerequisites
 # Checked before the build, which takes a while; the prerequisites bring xvfb-run.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -15,8 +16,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Start it from a desktop session, or on a virtual display: xvfb-run -a scripts/run.sh" >&2
   exit 1
 fi
-cmake -S . -B build -G Ninja -DVAREN_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target varen-diagnostics varen-unitsim
+configure_run_build
+build=$(run_build_dir)
+cmake --build "$build" -j "$(nproc)" --target varen-diagnostics varen-unitsim
 
 # On a first run (no default project yet) start with a project whose K57-QMR module is on the
 # simulated unit's port, so the program connects at once. An existing project is left alone.
@@ -46,10 +48,10 @@ if [ ${#args[@]} -eq 0 ]; then
   args=(--board qmr --com 1 --scenario tools/unitsim/scenarios/default-qmr.json)
   seed_default_project
 fi
-build/tools/unitsim/varen-unitsim "${args[@]}" &
+"$build/tools/unitsim/varen-unitsim" "${args[@]}" &
 simulator=$!
 trap 'kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true' EXIT
 
 # The web engine's sandbox cannot run as root.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-build/app/varen-diagnostics
+"$build/app/varen-diagnostics"

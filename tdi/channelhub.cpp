@@ -180,12 +180,14 @@ UInt32 ChannelHub::openChannel(ChannelHub* hub, const std::string& name, UInt32 
 {
     if (!hub || !channelOut)
         return status::ChannelNoHub;
-    std::lock_guard<std::mutex> guard(hubLock());
     UInt32 result = status::Ok;
     for (int attempt = 0; attempt < BusyAttempts; ++attempt) {
         // Units and adapters need a moment after a close or a plug-in before they answer an
-        // open; the interruptible sleep lets a stopping controller thread leave promptly.
+        // open; the interruptible sleep lets a stopping controller thread leave promptly. It
+        // sleeps outside the lock, which every write takes: a busy port must not hold up the
+        // commands of the other units for longer than their time-out.
         boost::this_thread::sleep_for(boost::chrono::milliseconds(1000));
+        std::lock_guard<std::mutex> guard(hubLock());
         auto channel = hub->create(baudRate, channelId, onData, onWritten, onError);
         result = hub->attemptOpen(channel, name, baudRate, inputQueue, outputQueue);
         // A pipe is delivered even when its peer is missing: it then drops writes, as a

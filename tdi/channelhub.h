@@ -28,7 +28,7 @@ public:
     static UInt32 stop(ChannelHub* hub);
     static UInt32 pause(ChannelHub* hub, bool paused);
     // Opens a serial port (baud rate not 0) or a named pipe (baud rate 0). Sleeps a second
-    // before each attempt and tries a busy port three times in all.
+    // before each attempt, without the lock, and tries a busy port three times in all.
     static UInt32 openChannel(ChannelHub* hub, const std::string& name, UInt32 baudRate,
         UInt32 channelId, UInt32 inputQueue, UInt32 outputQueue, IAsynComm::DataCallback onData,
         IAsynComm::WrittenCallback onWritten, IAsynComm::ErrorCallback onError,

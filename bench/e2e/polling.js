@@ -25,13 +25,14 @@ const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
 // Waits for `passes` whole passes over the screen's polling list (pages, in order) and returns
 // { passMs, wireMs } (means), the replies of the last pass measured, and the number of passes;
 // null figures when the replies carried no times. One pass is the time between two replies to
-// the first command of the list.
-async function measurePasses(app, pages, { passes, baud, timeoutMs = 600000 }) {
+// the first command of the list. Screens that poll commands of their own (QMS2, XFP) give the
+// list's commands as `pages` and its first command, with its line end, as `firstCommand`.
+async function measurePasses(app, pages, { passes, baud, timeoutMs = 600000, firstCommand = null }) {
   const since = await app.bridge.mark();
   const replies = await app.bridge.waitForEvents('replyrecvd', { since, count: pages.length * (passes + 1) + 1, timeoutMs });
   const texts = replies.map((event) => event.args[0]);
   const echoes = texts.map((text) => echoOf(text));
-  const first = `v ${pages[0].toString(16).toUpperCase().padStart(2, '0')} 00 0100\r\n`;
+  const first = firstCommand || `v ${pages[0].toString(16).toUpperCase().padStart(2, '0')} 00 0100\r\n`;
   const times = replies.map((event) => event.time);
   const starts = echoes.map((echo, i) => (echo === first ? i : -1)).filter((i) => i >= 0);
   const passMs = [];

@@ -81,6 +81,8 @@ private slots:
     void loadRejectsWhatIsNoProject();
     void resetContentStartsAfresh();
     void firstConsoleReadyAddsOneQmrModule();
+    void lastNamedProjectMissingOrBrokenAtStart_data();
+    void lastNamedProjectMissingOrBrokenAtStart();
     void closingStoresTheGeometryAndStopsTheConsole();
     void closingSavesTheDefaultProjectWithoutAsking();
     void closingANamedModifiedProjectAsksFirst();
@@ -256,9 +258,6 @@ void MainWindowTest::loadRejectsWhatIsNoProject_data()
     QTest::newRow("no modules") << "<project><project_settings><sound>true</sound>"
                                    "</project_settings></project>"
                                 << false;
-    QTest::newRow("no module of a known type")
-        << "<project><modules><module><type>9</type><id>1</id></module></modules></project>"
-        << false;
     QTest::newRow("type is not a number")
         << "<project><modules><module><type>x</type><id>1</id></module></modules></project>"
         << false;
@@ -363,6 +362,53 @@ void MainWindowTest::closingANamedModifiedProjectAsksFirst()
     pt::ptree written;
     pt::read_xml(named.toStdString(), written);
     QCOMPARE(written.get_child("project.modules").size(), std::size_t(2));
+}
+
+// The project the last run had open is gone or unreadable when the program starts: a broken
+// file is reported with its name and left as it is, a missing one is not an error, and either
+// way the default project opens with the default module.
+void MainWindowTest::lastNamedProjectMissingOrBrokenAtStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: the file is gone
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("missing") << QByteArray() << QStringList();
+    QTest::newRow("not XML") << QByteArray("not a project") << QStringList { "error" };
+    QTest::newRow("no module entries")
+        << QByteArray("<?xml version=\"1.0\"?>\n<project><modules><module><type>K57</type>"
+                      "<id>0</id></module></modules></project>\n")
+        << QStringList { "error" };
+}
+
+void MainWindowTest::lastNamedProjectMissingOrBrokenAtStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, asked);
+    const QString named = scratch->filePath(QStringLiteral("last-site.vdp"));
+    QFile::remove(named);
+    if (!bytes.isNull()) {
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QSettings().setValue(QStringLiteral("project/current_file"), named);
+    QSettings().setValue(QStringLiteral("project/recent_files"), QStringList { named });
+    // No scripted answer: a message box has only the one button, and the process-wide script
+    // counts the answers taken, which the later cases rely on.
+    emit manager->consoleReady();
+
+    QCOMPARE(questionsAsked(), asked);
+    if (!asked.isEmpty()) {
+        QFile record(dialogScript() + QStringLiteral(".asked"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QVERIFY2(record.readAll().contains(named.toUtf8()), "the message names the file");
+        QFile kept(named);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+    }
+    QVERIFY(window->projects()->isDefaultProject());
+    QCOMPARE(window->windowTitle(), QString("Varen Diagnostics"));
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(requests[0].deviceType, tdi::UInt32(ModuleDescriptor::K57QMRType));
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // Pieces of start-up and shut-down: the meta types that let the console's and the pages' types
-// cross threads, and the bounded wait for the console thread.
+// cross threads, the web engine's switches, and the bounded wait for the console thread.
+#include "app/chromiumswitches.h"
 #include "app/consolethreadwaiter.h"
 #include "app/metatypes.h"
 #include "modules/modulebase.h"
@@ -39,6 +40,8 @@ private slots:
     void namesAreRegistered();
     void containersConvertToQtViews();
     void containersCrossQueuedCalls();
+    void chromiumSwitchesAreAddedOnce_data();
+    void chromiumSwitchesAreAddedOnce();
     void finishedThreadNeedsNoWaiting();
     void stuckThreadIsWaitedForFiveTimes();
 };
@@ -68,6 +71,42 @@ void StartupTest::namesAreRegistered()
     QFETCH(QByteArray, name);
     QFETCH(int, type);
     QCOMPARE(QMetaType::type(name.constData()), type);
+}
+
+void StartupTest::chromiumSwitchesAreAddedOnce_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<unset>": no variable at all
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray autoplay = "--autoplay-policy=user-gesture-required";
+    QTest::newRow("no variable") << QByteArray("<unset>") << autoplay;
+    QTest::newRow("empty") << QByteArray("") << autoplay;
+    QTest::newRow("other switches kept")
+        << QByteArray("--disable-gpu") << "--disable-gpu " + autoplay;
+    QTest::newRow("added once") << autoplay << autoplay;
+    QTest::newRow("the user's value stands")
+        << QByteArray("--autoplay-policy=no-user-gesture-required --disable-gpu")
+        << QByteArray("--autoplay-policy=no-user-gesture-required --disable-gpu");
+    QTest::newRow("a longer name is another switch")
+        << QByteArray("--autoplay-policy-x=1") << "--autoplay-policy-x=1 " + autoplay;
+}
+
+void StartupTest::chromiumSwitchesAreAddedOnce()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QByteArray saved = qgetenv(ChromiumSwitches::FlagsVariable);
+    if (before == "<unset>")
+        qunsetenv(ChromiumSwitches::FlagsVariable);
+    else
+        qputenv(ChromiumSwitches::FlagsVariable, before);
+
+    ChromiumSwitches::add("--autoplay-policy", "user-gesture-required");
+    ChromiumSwitches::add("--autoplay-policy", "user-gesture-required");
+    const QByteArray flags = qgetenv(ChromiumSwitches::FlagsVariable);
+    qputenv(ChromiumSwitches::FlagsVariable, saved);
+    QCOMPARE(flags, after);
+    QVERIFY(!qEnvironmentVariableIsSet("--autoplay-policy"));
 }
 
 void StartupTest::containersConvertToQtViews()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,13 +22,14 @@ template <typename Framing> void run(const std::uint8_t* data, std::size_t size)
     std::string received; // everything fed since the last complete answer
     Framing processor([&](Processor::IDataProcessor*, console::EProcessorDecodedType kind,
                           const char* text, std::size_t length) {
+        const std::string_view line(text, length);
         if (kind == console::Data)
-            check(length <= received.size());
+            check(received.find(line) != std::string::npos);
         else if (kind == console::Echo)
-            check(length <= received.size() && length <= 255);
+            check(received.find(line) != std::string::npos && length <= 255);
         else
-            check(length == 19 || length == 15);
-        (void)text;
+            check((line == std::string_view("COMMAND SUCCESSFUL", 19))
+                || (line == std::string_view("COMMAND FAILED", 15)));
     });
     std::size_t at = 0;
     while (at < size) {

@@ -32,6 +32,13 @@ void expectBytes(const std::string& line, std::size_t count)
     }
 }
 
+// Nothing announces that a request changed nothing, so a check for absence waits: the console
+// services each device every 100 ms, and ten passes leave a slow machine plenty of room.
+void waitForServicePasses()
+{
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 } // namespace
 
 TEST_F(ConsoleTest, GivesDeviceIdsAboveEveryExistingDevice)
@@ -94,8 +101,8 @@ TEST_F(ConsoleTest, OpenOfAnUnlistedPortFailsAndOpensNothing)
     std::string name = "COM199";
     EXPECT_EQ(request(device, ReqSelectPort, sizeof name, &name), status::Ok);
     // Without an earlier open there is no configuration, so the request changes nothing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(recorder().pending(ofType(MsgPortStatus, device)).empty());
+    waitForServicePasses();
+    EXPECT_TRUE(recorder().received(ofType(MsgPortStatus, device)).empty());
 }
 
 TEST_F(ConsoleTest, BaudRateBeforeAnyOpenChangesNothing)
@@ -105,8 +112,8 @@ TEST_F(ConsoleTest, BaudRateBeforeAnyOpenChangesNothing)
     const UInt16 device = createDevice();
     UInt32 baud = 9600;
     EXPECT_EQ(request(device, ReqBaudRate, sizeof baud, &baud), status::Ok);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(recorder().pending(ofType(MsgPortStatus, device)).empty());
+    waitForServicePasses();
+    EXPECT_TRUE(recorder().received(ofType(MsgPortStatus, device)).empty());
 
     ASSERT_EQ(openPort(device, comName(23)), status::Ok);
     ASSERT_TRUE(nextPortStatus(device).open);
@@ -156,7 +163,11 @@ TEST_F(ConsoleTest, UnplugClosesOnceAndReplugReopensOnSelect)
     EXPECT_EQ(reopened.portName, comName(25));
     send(device, "v 42 00 0001\r\n");
     EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
-    EXPECT_TRUE(recorder().pending(ofType(MsgPortStatus, device)).empty());
+    // Opened, closed once by the unplug, opened again: no second close, no flapping.
+    std::vector<bool> states;
+    for (const auto& status : recorder().received(ofType(MsgPortStatus, device)))
+        states.push_back(status.as<PortStatusMessage>().open);
+    EXPECT_EQ(states, (std::vector<bool> { true, false, true }));
 }
 
 TEST_F(ConsoleTest, KilledUnitLeavesADanglingLinkThatCountsAsGone)
@@ -177,6 +188,77 @@ TEST_F(ConsoleTest, KilledUnitLeavesADanglingLinkThatCountsAsGone)
     EXPECT_FALSE(closed.open);
     EXPECT_EQ(closed.portName, "");
     unlink((tdi::platform::PortRegistry::portDirectory() + "/COM26").c_str());
+}
+
+// The pseudo-terminal of a killed unit fails the channel's read: the device closes at once,
+// as for an unplug, and the port leaves the list without any other scan; once the unit is back
+// and the port is chosen again, commands flow.
+TEST_F(ConsoleTest, HungUpUnitClosesTheDeviceAndLeavesTheList)
+{
+    const UInt16 device = createDevice();
+    UnitSimProcess unit(simArguments("qmr", 33));
+    waitForPort(comName(33));
+    ASSERT_EQ(openPort(device, comName(33)), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+    unit.stop(SIGKILL);
+    const auto closed = nextPortStatus(device);
+    EXPECT_FALSE(closed.open);
+    EXPECT_FALSE(closed.inUse);
+    waitForPort(comName(33), false);
+
+    UnitSimProcess again(simArguments("qmr", 33));
+    waitForPort(comName(33));
+    std::string name = comName(33);
+    ASSERT_EQ(request(device, ReqSelectPort, sizeof name, &name), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+    send(device, "v 42 00 0001\r\n");
+    EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
+}
+
+// A port that another program holds is reported in use, and the device opens it by itself once
+// it is free, with no further request.
+TEST_F(ConsoleTest, BusyPortIsReportedInUseAndOpenedOnceFree)
+{
+    UnitSimProcess unit(simArguments("qmr", 34));
+    waitForPort(comName(34));
+    std::error_code error;
+    const int holder = tdi::platform::SerialDevice::openExclusive(comName(34), error);
+    ASSERT_GE(holder, 0) << error.message();
+    const UInt16 device = createDevice();
+    EXPECT_EQ(openPort(device, comName(34)), status::DeviceNotAvailable);
+    const auto busy = nextPortStatus(device);
+    EXPECT_FALSE(busy.open);
+    EXPECT_TRUE(busy.inUse);
+    EXPECT_EQ(busy.portName, comName(34));
+    close(holder);
+    const auto opened = nextPortStatus(device);
+    EXPECT_TRUE(opened.open);
+    EXPECT_FALSE(opened.inUse);
+    send(device, "v 42 00 0001\r\n");
+    EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
+}
+
+// A name that comes to stand for another device (a port-directory entry taking over the name
+// of a piece of hardware) is opened afresh: commands reach the device now behind the name.
+TEST_F(ConsoleTest, PortWhoseNameMovesToAnotherDeviceIsReopened)
+{
+    UnitSimProcess silent(simArguments("qmr", 35, { "--silent" }));
+    UnitSimProcess answering(simArguments("qmr", 36));
+    waitForPort(comName(35));
+    const UInt16 device = createDevice();
+    ASSERT_EQ(openPort(device, comName(35)), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+
+    const std::string dir = tdi::platform::PortRegistry::portDirectory();
+    const std::string temporary = dir + "/moving";
+    ASSERT_EQ(symlink(answering.ptyPath().c_str(), temporary.c_str()), 0);
+    ASSERT_EQ(rename(temporary.c_str(), (dir + "/COM35").c_str()), 0);
+    std::optional<Recorded> reply;
+    for (int attempt = 0; attempt < 20 && !reply; ++attempt) {
+        send(device, "v 42 00 0001\r\n");
+        reply = recorder().next(ofType(MsgDeviceOutput, device), std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(reply) << "no answer from the device now named COM35";
 }
 
 TEST_F(ConsoleTest, BusyPortIsReportedAsUnavailable)
@@ -220,7 +302,7 @@ TEST_F(ConsoleTest, GarbageOnOnePortLosesNothingOnAnother)
         EXPECT_EQ(text, "COMMAND SUCCESSFUL");
         expectBytes(data, 16);
     }
-    EXPECT_TRUE(recorder().pending(ofType(MsgDeviceOutput, noisy)).empty());
+    EXPECT_TRUE(recorder().received(ofType(MsgDeviceOutput, noisy)).empty());
 }
 
 TEST_F(ConsoleTest, UnitVanishingMidSessionClosesTheDevice)

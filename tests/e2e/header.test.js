@@ -5,6 +5,7 @@
 const { describe, test, before } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { launchApp, sleep, clickInHeader } = require('./harness');
 
 const COM = 8;
@@ -21,6 +22,18 @@ function headerLooks() {
     uplinkArrow: look('uplinkArrow'), downlinkArrow: look('downlinkArrow'), boardType: header.getElementById('boardtypes').value,
     ports: [...header.getElementById('ports').options].map((option) => option.value), port: header.getElementById('ports').value,
   };
+}
+
+// The application holds its port with an exclusive flock; the port is free once another process
+// can take that lock.
+async function waitUntilPortFree(pty) {
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    const taken = spawnSync('flock', ['--nonblock', '--exclusive', pty, 'true']);
+    if (taken.status === 0) return;
+    if (Date.now() > deadline) assert.fail(`${pty} is still held by the application`);
+    await sleep(100);
+  }
 }
 
 // Chooses an option of a header menu as the user does: value, then input and change events.
@@ -62,18 +75,21 @@ describe('QMR page header', { timeout: 600000 }, () => {
   });
 
   test('the send and receive lamps flash in turn with the traffic', async () => {
-    const seen = await app.page.evaluate(async () => {
+    // Samples the lamps until each has been seen lit alone (the polling keeps the traffic going),
+    // within a bound a slow machine never reaches.
+    await app.page.evaluate(() => {
       const header = document.getElementById('headerQMR').contentDocument;
-      const states = new Set();
-      for (let i = 0; i < 300; i += 1) {
-        states.add(`${header.getElementById('send-led').className}|${header.getElementById('recv-led').className}`);
-        await new Promise((resolve) => setTimeout(resolve, 10));
-      }
-      return [...states];
+      window.__lampStates = new Set();
+      window.__lampSampler = setInterval(() => window.__lampStates.add(
+        `${header.getElementById('send-led').className}|${header.getElementById('recv-led').className}`), 5);
     });
-    assert.ok(seen.includes('comms good|comms off'), `the send lamp lit alone (${seen})`);
-    assert.ok(seen.includes('comms off|comms good'), `the receive lamp lit alone (${seen})`);
-    assert.ok(!seen.includes('comms good|comms good'), 'never both at once');
+    try {
+      await app.page.waitFor(() => window.__lampStates.has('comms good|comms off') && window.__lampStates.has('comms off|comms good'),
+        { what: 'each lamp lit alone', timeoutMs: 60000 });
+    } finally {
+      const seen = await app.page.evaluate(() => { clearInterval(window.__lampSampler); return [...window.__lampStates]; });
+      assert.ok(!seen.includes('comms good|comms good'), `never both at once (${seen})`);
+    }
   });
 
   test('choosing "<None>" in the header darkens the lamps and releases the unit; choosing the port again reconnects', async () => {
@@ -85,7 +101,8 @@ describe('QMR page header', { timeout: 600000 }, () => {
     assert.equal(looks.uplink, 'hidden status off');
     assert.equal(looks.downlink, 'hidden status off');
     assert.ok(looks.uplinkArrow.includes('hidden') && looks.downlinkArrow.includes('hidden'));
-    await app.bridge.waitForEvents('board_status', { since, where: (status) => status !== 2, what: 'the board released' });
+    await app.bridge.waitForEvents('board_status', { since, where: (status) => status === 3, what: 'the board lost (3) with its port' });
+    await waitUntilPortFree(app.unit(COM).pty);
     await app.page.screenshot('header-no-port');
 
     since = await app.bridge.mark();
@@ -97,9 +114,12 @@ describe('QMR page header', { timeout: 600000 }, () => {
   test('declining a board-type change stays on the stack view with "K57-QMR" chosen', async () => {
     await clickInHeader(app, '#settings-button');
     await chooseInHeader(app, '#boardtypes', 'K57-QMS2');
+    await app.page.evaluate('window.__varenBeforeTheChoice = true');
     await app.page.waitFor(() => headerLooks().boardType === 'K57-QMR', { what: 'the board menu back on K57-QMR' });
-    await sleep(500);
-    assert.equal(await app.page.evaluate(() => location.href), STACK_VIEW);
+    // Absence is the point: a navigation would start right after the answer, so a generous
+    // while later the same document must still be shown.
+    await sleep(2000);
+    assert.deepEqual(await app.page.evaluate(() => [location.href, window.__varenBeforeTheChoice === true]), [STACK_VIEW, true]);
     const asked = app.dialogsAsked().filter((dialog) => dialog.title === 'Change Board Type');
     assert.deepEqual(asked.map(({ kind, text, answer }) => ({ kind, text, answer })),
       [{ kind: 'confirm', text: 'Are you sure?', answer: 'cancel' }]);

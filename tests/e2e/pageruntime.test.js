@@ -14,6 +14,7 @@ const { launchApp, sleep } = require('./harness');
 const COM = 6;
 const PORT = `COM${COM}`;
 const TEST_SCREEN = 'qrc:/html/test/runtime-test.html';
+const NOTHING_SENT_WINDOW_MS = 3000;
 // Run as markup, it would set the flag as soon as the image failed to load.
 const MARKUP_PART_NUMBER = '<img src=x onerror="window.__pwned=1">';
 
@@ -60,6 +61,23 @@ async function assertNothingRan(page) {
     { images: 0, ran: false });
 }
 
+// From here on the page's traffic calls are recorded instead of carried out, and the unit counts
+// what it hears.
+async function watchTraffic(app) {
+  await app.bridge.takeOver();
+  return { since: await app.bridge.mark(), heard: app.unit(COM).commandsHeard };
+}
+
+// Absence is the point: nothing announces that no command will come, so the page and the unit
+// are watched for a while, long enough for several polling passes.
+async function assertNothingSent(app, { since, heard }) {
+  await sleep(NOTHING_SENT_WINDOW_MS);
+  for (const slot of ['exec', 'start_data_refresh']) {
+    assert.deepEqual(await app.bridge.events(`page:${slot}`, { since }), [], `the page called ${slot}`);
+  }
+  assert.equal(app.unit(COM).commandsHeard, heard, 'the unit heard a command');
+}
+
 async function navigate(app, how) {
   await app.page.evaluate(`window.__varenOldDocument = true; ${how}`);
   await waitForScreen(app);
@@ -69,17 +87,19 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
   let app;
 
   before(async () => {
-    app = await launchApp({ units: [{ board: 'qmr', com: COM, args: ['--scenario', writeScenario()] }] });
+    app = await launchApp({ units: [{ board: 'qmr', com: COM, args: ['--scenario', writeScenario(), '--log-commands'] }] });
     await app.bridge.ready();
     await app.bridge.choosePort(PORT);
   });
 
   test('the screen preloads and polls its pages and shows the decoded values', async () => {
     await navigate(app, `location.href = ${JSON.stringify(TEST_SCREEN)}`);
-    const shown = await app.page.waitFor((expected) => {
-      const values = Object.fromEntries(Object.keys(expected).map((id) => [id, document.getElementById(id).textContent]));
-      return JSON.stringify(values) === JSON.stringify(expected) ? values : undefined;
-    }, { what: 'the decoded register values', timeoutMs: 60000 }, DECODED);
+    // Waits for every value to be shown, whatever it is, so that a wrong decoding is reported
+    // as such rather than as a time-out.
+    const shown = await app.page.waitFor((ids) => {
+      const values = Object.fromEntries(ids.map((id) => [id, document.getElementById(id).textContent]));
+      return Object.values(values).every((value) => value !== '-') ? values : undefined;
+    }, { what: 'the decoded register values', timeoutMs: 60000 }, Object.keys(DECODED));
     assert.deepEqual(shown, DECODED);
     const lamps = await app.page.evaluate(() => [document.getElementById('near_lamp').className,
       document.getElementById('far_lamp').className]);
@@ -88,7 +108,8 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
       const tx = document.getElementById('tx_power').textContent;
       return tx !== '-' ? [tx, document.getElementById('rx_power').textContent] : undefined;
     }, { what: 'the optical powers' });
-    for (const power of powers) assert.match(power, /^-?\d+\.\d dBm$|^-Infinity dBm$/);
+    // The simulated transceivers send and receive light: an unread page would show -Infinity.
+    for (const power of powers) assert.match(power, /^-?\d+\.\d dBm$/);
     const cached = await app.page.evaluate(() => [0x43, 0x42, 0x62, 0x38, 0x39].filter((p) => i2c.local[0][p] !== null).length);
     assert.equal(cached, 5, 'every declared page is in the cache');
     await app.page.screenshot('runtime-live');
@@ -99,10 +120,9 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     await app.bridge.call('update_port_selection', '<None>');
     await app.page.waitFor(() => board_status !== 2, { what: 'the board no longer connected' });
     await navigate(app, 'location.reload()');
-    const since = await app.bridge.mark();
+    const watch = await watchTraffic(app);
     assert.deepEqual(await shownValues(app.page), DECODED, 'cached values show at once');
-    await sleep(2000);
-    assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'nothing was sent');
+    await assertNothingSent(app, watch);
     await assertNothingRan(app.page);
   });
 
@@ -118,10 +138,9 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     }, PORT);
     await app.page.waitFor(() => board_status !== 2, { what: 'the port deselected' });
     await navigate(app, 'setOfflineMode(true)');
-    const since = await app.bridge.mark();
+    const watch = await watchTraffic(app);
     assert.deepEqual(await shownValues(app.page), DECODED, 'the cache is shown in offline mode');
-    await sleep(3000);
-    assert.deepEqual(await app.bridge.events('cmd_executed', { since }), [], 'offline mode sends nothing');
+    await assertNothingSent(app, watch);
     assert.equal(await app.page.evaluate(() => data_received_cb === null), true, 'no read sequence or polling was started');
     await app.page.screenshot('runtime-offline');
     await assertNothingRan(app.page);

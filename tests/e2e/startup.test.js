@@ -3,6 +3,8 @@
 // with its home page, nothing is asked, and the unnamed project keeps that one module.
 const { describe, test, before } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { launchApp, readProjectModules } = require('./harness');
 
 const HOME_PAGE = 'qrc:/html/K57-QMR/stack-view.html';
@@ -26,9 +28,13 @@ describe('first start with no project', { timeout: 240000 }, () => {
       return style.visibility !== 'hidden' && style.display !== 'none' && text.length > 0 ? text : undefined;
     }, { what: 'a visible home page with text' });
     assert.match(shown, /near stack/i, 'the home page is the K57-QMR stack view');
-    // A slot with a result proves the round trip: the page asks, the host answers.
-    const answer = await app.bridge.call('request_setting', 'no_such_setting');
-    assert.equal(typeof answer, 'string');
+    // Slots with results prove the round trip: the page asks, the host acts and answers.
+    const file = path.join(app.sandbox.root, 'round-trip.txt');
+    const handle = await app.bridge.call('fopen', file);
+    assert.ok(Number.isInteger(handle) && handle >= 0, `fopen answered ${handle}`);
+    assert.equal(await app.bridge.call('fwrite', handle, 'from the page'), true);
+    await app.bridge.call('fclose', handle);
+    assert.equal(fs.readFileSync(file, 'utf8'), 'from the page');
     await app.page.screenshot('home-page');
     assert.deepEqual(app.dialogsAsked(), [], 'a first start asks no question (a missing default project is not an error)');
   });

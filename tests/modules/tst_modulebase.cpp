@@ -296,17 +296,19 @@ private slots:
         QTest::addColumn<QString>("recordPort");
         QTest::addColumn<EPortStatus>("portStatus");
         QTest::addColumn<EBoardStatus>("boardStatus");
+        QTest::addColumn<QString>("shownPort"); // the port the pages are told about
 
         QTest::newRow("own port open")
-            << "COM4" << true << "COM4" << EPortStatus::Open << EBoardStatus::Connected;
+            << "COM4" << true << "COM4" << EPortStatus::Open << EBoardStatus::Connected << "COM4";
         QTest::newRow("own port closed")
-            << "COM4" << false << "COM4" << EPortStatus::Closed << EBoardStatus::Lost;
+            << "COM4" << false << "COM4" << EPortStatus::Closed << EBoardStatus::Lost << "COM4";
+        // An unplugged port is reported without a name; the pages must still learn which.
         QTest::newRow("nameless closed")
-            << "COM4" << false << "" << EPortStatus::Closed << EBoardStatus::Lost;
+            << "COM4" << false << "" << EPortStatus::Closed << EBoardStatus::Lost << "COM4";
         QTest::newRow("another port")
-            << "COM4" << true << "COM9" << EPortStatus::Updating << EBoardStatus::Lost;
+            << "COM4" << true << "COM9" << EPortStatus::Updating << EBoardStatus::Lost << "COM9";
         QTest::newRow("no port chosen")
-            << "<None>" << false << "" << EPortStatus::Invalid << EBoardStatus::Lost;
+            << "<None>" << false << "" << EPortStatus::Invalid << EBoardStatus::Lost << "<None>";
     }
 
     void portStatusRecords()
@@ -317,9 +319,127 @@ private slots:
         const ModuleBasePtr module = makeK57();
         connectToUnit(*module);
         module->onSetSerialPort(chosen);
+        QSignalSpy status(module.get(), &ModuleBase::portStatus);
         deliverPortStatus(*module, open, recordPort.toStdString());
         QTEST(module->currentPortStatus(), "portStatus");
         QTEST(module->currentBoardStatus(), "boardStatus");
+        QCOMPARE(status.count(), 1);
+        QTEST(status.at(0).at(1).toString(), "shownPort");
+    }
+
+    // A port held by another program: the user is told so while the console keeps trying it.
+    void aPortInUseIsNamedToTheUser()
+    {
+        const ModuleBasePtr module = makeK57();
+        module->onSetSerialPort("COM4");
+        QSignalSpy info(module.get(), &ModuleBase::showInfoMsg);
+        PortStatusMessage busy;
+        busy.portName = "COM4";
+        busy.inUse = true;
+        module->onMessage(MsgPortStatus, sizeof busy, &busy);
+        QCOMPARE(module->currentPortStatus(), EPortStatus::Closed);
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(info.at(0).at(0).toString(),
+            QString("COM port 'COM4' is in use by another program; trying again"));
+    }
+
+    // The start command sent for a missing reply goes unanswered as well: the unit has gone
+    // silent though its port stays open. It is shown unavailable and knocked on again.
+    void aUnitSilentPastTheStandInIsUnavailable_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<EBoardStatus>("boardStatus");
+        QTest::addColumn<QStringList>("info");
+
+        QTest::newRow("one time-out") << "timeout" << EBoardStatus::Connected << QStringList {};
+        QTest::newRow("answered stand-in")
+            << "timeout reply timeout" << EBoardStatus::Connected << QStringList {};
+        QTest::newRow("unanswered stand-in") << "timeout timeout" << EBoardStatus::Unavailable
+                                             << QStringList { "Command Timed Out" };
+        QTest::newRow("knocked on again")
+            << "timeout timeout retry" << EBoardStatus::Connecting
+            << QStringList { "Command Timed Out", "Attempting Connection..." };
+    }
+
+    void aUnitSilentPastTheStandInIsUnavailable()
+    {
+        QFETCH(QString, steps);
+        const ModuleBasePtr module = makeK57();
+        connectToUnit(*module);
+        RequestLog log(*module);
+        module->onStartDataRefresh({ "v 40 00 0100\r\n", "v 41 00 0100\r\n" });
+        QSignalSpy info(module.get(), &ModuleBase::showInfoMsg);
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("reply"))
+                deliverAnswer(*module, log.commands().last().trimmed().toLatin1(), "01 ");
+            else if (step == QLatin1String("timeout"))
+                QVERIFY(QMetaObject::invokeMethod(module.get(), "onCommandTimeout"));
+            else // the connection timer's own pause runs out
+                QTRY_COMPARE_WITH_TIMEOUT(module->currentBoardStatus(), EBoardStatus::Connecting,
+                    20 * ModuleBase::ConnectionTimeoutMs);
+        }
+        QTEST(module->currentBoardStatus(), "boardStatus");
+        QStringList shown;
+        for (const auto& arguments : info)
+            shown << arguments.at(0).toString();
+        QTEST(shown, "info");
+    }
+
+    // A port returning after it was lost is knocked on as soon as it is open, not after the
+    // pause that follows a lost port.
+    void aReturningPortIsConnectedAtOnce()
+    {
+        const ModuleBasePtr module = makeK57();
+        module->updatePorts({ "<None>", "COM4" });
+        connectToUnit(*module);
+        module->updatePorts({ "<None>" });
+        deliverPortStatus(*module, false, "");
+        QCOMPARE(module->currentBoardStatus(), EBoardStatus::Lost);
+        RequestLog log(*module);
+        module->updatePorts({ "<None>", "COM4" });
+        QCOMPARE(log.requests.size(), std::size_t(1));
+        QCOMPARE(log.requests[0].id, UInt32(ReqOpen));
+        deliverPortStatus(*module, true, "COM4");
+        QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connecting);
+        QCOMPARE(log.commands().size(), 1);
+    }
+
+    // A project's port that is not present is named to the pages as closed, stays chosen and
+    // opens when it appears; another port chosen meanwhile is opened afresh.
+    void aMissingStoredPortIsReportedAndOpenedLater_data()
+    {
+        QTest::addColumn<QString>("then"); // a port list with the stored port, or a choice
+        QTest::addColumn<QString>("opened");
+
+        QTest::newRow("the port appears") << "list"
+                                          << "COM7";
+        QTest::newRow("another port chosen") << "COM3"
+                                             << "COM3";
+    }
+
+    void aMissingStoredPortIsReportedAndOpenedLater()
+    {
+        QFETCH(QString, then);
+        const ModuleBasePtr module = makeK57();
+        boost::property_tree::ptree entry;
+        entry.put("settings.port", "COM7");
+        module->loadSettings(entry);
+        RequestLog log(*module);
+        QSignalSpy status(module.get(), &ModuleBase::portStatus);
+        module->updatePorts({ "<None>", "COM3" });
+        QVERIFY(log.requests.empty());
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.at(0).at(0).value<EPortStatus>(), EPortStatus::Closed);
+        QCOMPARE(status.at(0).at(1).toString(), QString("COM7"));
+        QCOMPARE(module->selectedPort(), std::string("COM7"));
+
+        if (then == QLatin1String("list"))
+            module->updatePorts({ "<None>", "COM3", "COM7" });
+        else
+            module->onSetSerialPort(then);
+        QCOMPARE(log.requests.size(), std::size_t(1));
+        QCOMPARE(log.requests[0].id, UInt32(ReqOpen));
+        QTEST(QString::fromStdString(log.requests[0].config.portName), "opened");
     }
 
     // A lost port ends polling, and the reply of the command in flight is swallowed.
@@ -511,7 +631,7 @@ private slots:
         module->on_execcmd("v 43 00 0001\r\n");
         QCOMPARE(logs.lines(),
             QStringList {
-                "Warning: 'v 41 00 0100\r\n' incomplete, queueing command for later execution" });
+                "Warning: 'v 41 00 0100\\r\\n' incomplete, queueing command for later execution" });
     }
 
     void settingsAreReachedByName()

@@ -115,6 +115,11 @@ private slots:
         QTest::newRow("another root")
             << "<descriptors><module><name>X</name><type>4</type></module></descriptors>"
             << builtInNames << builtInTypes << builtInPages << builtInImages;
+        // Nested deeper than the parser's recursion survives: refused before parsing.
+        QTest::newRow("nested 100000 levels deep")
+            << "<modules>" + QString("<m>").repeated(100000) + QString("</m>").repeated(100000)
+                + "</modules>"
+            << builtInNames << builtInTypes << builtInPages << builtInImages;
         QTest::newRow("empty modules")
             << "<modules/>" << QStringList() << QList<int>() << QStringList() << QStringList();
         QTest::newRow("only other elements")
@@ -524,9 +529,10 @@ private slots:
         QTest::newRow("only other elements")
             << ""
             << "<modules><unit><type>4</type><id>1</id></unit></modules>" << false << QList<int>();
+        // Kept for writing back, so the project counts as loaded.
         QTest::newRow("a type without descriptor")
             << ""
-            << "<modules><module><type>7</type><id>1</id></module></modules>" << false
+            << "<modules><module><type>7</type><id>1</id></module></modules>" << true
             << QList<int>();
         QTest::newRow("ids the console cannot give")
             << ""
@@ -556,6 +562,36 @@ private slots:
         for (const auto& request : log.requests)
             ids << request.requestedId;
         QTEST(ids, "requestedIds");
+    }
+
+    // A descriptor file that names none of the project's types (empty, or from another
+    // installation) must not cost the user the modules: their entries are written back as read,
+    // and the types are reported; a new project forgets them.
+    void entriesOfUnknownTypesAreWrittenBackAndReported()
+    {
+        writeDescriptorFile("<modules><module><name>K68-TLC</name><type>3</type></module>"
+                            "</modules>");
+        ModuleManager manager(appDir.path());
+        RequestLog log(manager);
+        QSignalSpy unknown(&manager, &ModuleManager::unknownModuleTypes);
+        const QString entries = "<modules><module><type>4</type><id>0</id><settings><port>COM3"
+                                "</port><baudrate>9600</baudrate></settings></module>"
+                                "<module><type>9</type><id>1</id><future>x</future></module>"
+                                "<module><type>4</type><id>2</id></module></modules>";
+        const ptree project = xmlTree(entries);
+        QVERIFY(manager.loadModules(project));
+        QVERIFY(log.requests.empty());
+        QCOMPARE(unknown.count(), 1);
+        QCOMPARE(unknown.at(0).at(0).toStringList(), (QStringList { "4", "9" }));
+
+        ptree saved;
+        QVERIFY(manager.saveModules(saved));
+        QVERIFY(saved.get_child("modules") == project.get_child("modules"));
+
+        manager.removeAllModules();
+        ptree emptied;
+        QVERIFY(manager.saveModules(emptied));
+        QCOMPARE(emptied.get_child("modules").size(), std::size_t(0));
     }
 
     void brokenModuleEntriesReachTheProjectLoader_data()

@@ -6,12 +6,15 @@
 // What reached the unit is read from its answers: a QMR board refuses "i" and accepts the
 // diagnostics start command, a K68-TLC refuses "i" and accepts "v 42 14 0001", and a register
 // read answers as many bytes as it asked for.
+#include "../projects/scripteddialogs.h"
 #include "../support/unitsimprocess.h"
 #include "console/client.h"
 #include "console/metatypes.h"
 #include "logcapture.h"
 #include "modules/modulek68tlc.h"
 #include "modules/modulemanager.h"
+#include "projects/appprojects.h"
+#include "projects/iappsaveobject.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +70,31 @@ QString com(int number)
 {
     return QStringLiteral("COM%1").arg(number);
 }
+
+// The project's modules as the main window keeps them: written and read by the module manager,
+// the old modules removed before a load.
+class ManagedModules : public IAppSaveObject
+{
+public:
+    explicit ManagedModules(ModuleManager& manager)
+        : manager(manager)
+    {
+    }
+    bool saveContent(boost::property_tree::ptree& root) override
+    {
+        return manager.saveModules(root.get_child("project"));
+    }
+    bool loadContent(const boost::property_tree::ptree& root) override
+    {
+        manager.removeAllModules();
+        return manager.loadModules(root.get_child("project"));
+    }
+    void resetContent() override { manager.removeAllModules(); }
+    void setProjectTitle(const QString&) override { }
+
+private:
+    ModuleManager& manager;
+};
 
 } // namespace
 
@@ -214,10 +242,10 @@ private slots:
         QCOMPARE(received[0].bytes(), 1);
         QCOMPARE(received[1].command, QString("v 40 00 0002\r\n"));
         QCOMPARE(received[1].bytes(), 2);
-        QCOMPARE(logs.count("Warning: 'v 40 00 0001\r\n' incomplete, queueing command for later "
+        QCOMPARE(logs.count("Warning: 'v 40 00 0001\\r\\n' incomplete, queueing command for later "
                             "execution"),
             1);
-        QCOMPARE(logs.count("Executing queued command: v 40 00 0002\r\n"), 1);
+        QCOMPARE(logs.count("Executing queued command: v 40 00 0002\\r\\n"), 1);
     }
 
     void aQueuedCommandGoesOutWhenPollingStops()
@@ -284,6 +312,69 @@ private slots:
         QCOMPARE(messages,
             (QStringList { "Attempting Connection...", "Command Timed Out",
                 "Attempting Connection...", "Command Timed Out" }));
+    }
+
+    // A unit power-cycled behind an adapter that stays plugged in: the port stays open, the
+    // board leaves Connected while the unit is silent and is connected again once it answers.
+    void aUnitThatStopsAnsweringIsReconnectedWhenItAnswersAgain()
+    {
+        QVERIFY(startUnit("qmr", 32, { "--silent-after", "4", "--silent-for", "8" }));
+        ModuleBasePtr module;
+        QVERIFY(addModule(ModuleDescriptor::K57QMRType, module));
+        QVERIFY(connectTo(module, 32));
+        QSignalSpy boards(module.get(), &ModuleBase::boardStatusUpdated);
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        module->onStartDataRefresh({});
+
+        QTRY_VERIFY_WITH_TIMEOUT(module->currentBoardStatus() != EBoardStatus::Connected, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(module->currentBoardStatus(), EBoardStatus::Connected, Patience);
+        QCOMPARE(module->currentPortStatus(), EPortStatus::Open);
+        const QList<EBoardStatus> statuses = boardStatuses(boards);
+        QVERIFY(statuses.contains(EBoardStatus::Unavailable));
+        QVERIFY(!statuses.contains(EBoardStatus::Lost));
+
+        // The pages start polling again when they see the board back; a command of theirs is
+        // answered as before.
+        const int before = data.count();
+        module->on_execcmd("v 40 00 0003\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(data.count() > before, Patience);
+        QCOMPARE(replies(data, before).front().bytes(), 3);
+    }
+
+    // Opening a project that turns out broken, after the console reset that opening starts:
+    // the previous project's module comes back on its port and connects again.
+    void aFailedOpenBringsThePreviousModuleBackOnItsPort()
+    {
+        ModuleBasePtr module;
+        QVERIFY(connectedK57(33, module));
+        ManagedModules content(*manager);
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs* shown = dialogs.get();
+        AppProjects projects(appDir.path(), std::move(dialogs));
+        QObject::connect(&projects, &AppProjects::projectReset, manager.get(),
+            &ModuleManager::resetForNewProject);
+        projects.setSaveObject(&content);
+        const QString broken = appDir.filePath(QStringLiteral("broken.vdp"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<project><modules><module><type>4</type>"
+                   "<id>none</id></module></modules></project>\n");
+        file.close();
+
+        projects.loadProject(broken, false);
+
+        QCOMPARE(shown->ofKind(QStringLiteral("error")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(manager->modules().size() == 1
+                && manager->modules().front() != module
+                && manager->modules().front()->currentBoardStatus() == EBoardStatus::Connected,
+            Patience);
+        const ModuleBasePtr restored = manager->modules().front();
+        QCOMPARE(restored->descriptor()->deviceType, ModuleDescriptor::K57QMRType);
+        QCOMPARE(restored->currentPortStatus(), EPortStatus::Open);
+        QSignalSpy data(restored.get(), &ModuleBase::datarecvd);
+        restored->on_execcmd("v 40 00 0002\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(!data.isEmpty(), Patience);
+        QCOMPARE(replies(data).front().bytes(), 2);
     }
 
     void unpluggingLosesTheBoardAndPluggingInReconnects()

@@ -196,8 +196,11 @@ void TestDialogScript::factoriesFollowTheEnvironment()
 
 void TestDialogScript::factoriesShareOneScript()
 {
-    // Project and page dialogs are made separately; they must still use the answers in order.
-    writeScript(scriptPath(), QStringLiteral("project discard\nconfirm yes\nproject save\n"),
+    // Project and page dialogs are made separately; they must still use the answers in order,
+    // their file dialogs included.
+    writeScript(scriptPath(),
+        QStringLiteral("project discard\nconfirm yes\nopen /a.vdp\nsave /b.json\n"
+                       "unsaved close\nunsaved cancel\nproject save\n"),
         QIODevice::Truncate);
     qputenv(DialogScript::EnvironmentVariable, scriptPath().toUtf8());
     const std::unique_ptr<IProjectDialogs> project = createProjectDialogs();
@@ -205,9 +208,13 @@ void TestDialogScript::factoriesShareOneScript()
 
     QCOMPARE(project->askSaveChanges({}, {}, {}), IProjectDialogs::SaveChoice::Discard);
     QVERIFY(page->confirm(nullptr, QStringLiteral("Write"), QStringLiteral("Sure?")));
+    QCOMPARE(project->chooseOpenFileName({}, {}, {}), QStringLiteral("/a.vdp"));
+    QCOMPARE(page->chooseSaveFileName({}, {}, {}), QStringLiteral("/b.json"));
+    QVERIFY(project->confirmCloseWithoutSaving({}, {}));
+    QVERIFY(!project->confirmCloseWithoutSaving({}, {}));
     QCOMPARE(project->askSaveChanges({}, {}, {}), IProjectDialogs::SaveChoice::Save);
     QCOMPARE(column(askedrecord::read(scriptPath()), 0),
-        (QStringList { "project", "confirm", "project" }));
+        (QStringList { "project", "confirm", "open", "save", "unsaved", "unsaved", "project" }));
 }
 
 QTEST_GUILESS_MAIN(TestDialogScript)

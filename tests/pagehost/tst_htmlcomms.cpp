@@ -73,8 +73,6 @@ private slots:
     void refreshListSplitting();
     void baudRateText_data();
     void baudRateText();
-    void commandsReportedAsSent_data();
-    void commandsReportedAsSent();
     void replyBacklog_data();
     void replyBacklog();
     void aStalledPageIsNoLongerWaitedFor();
@@ -243,29 +241,6 @@ void TestHtmlComms::baudRateText()
     bridge->update_port_baudrate(text);
     QCOMPARE(rates.size(), 1);
     QCOMPARE(rates[0][0].toInt(), baudRate);
-}
-
-void TestHtmlComms::commandsReportedAsSent_data()
-{
-    QTest::addColumn<uint>("request");
-    QTest::addColumn<bool>("reported");
-
-    QTest::newRow("write") << uint(console::ReqWrite) << true;
-    QTest::newRow("select port") << uint(console::ReqSelectPort) << false;
-    QTest::newRow("close") << uint(console::ReqClose) << false;
-}
-
-void TestHtmlComms::commandsReportedAsSent()
-{
-    QFETCH(uint, request);
-    QFETCH(bool, reported);
-
-    QSignalSpy executed(bridge.get(), &HtmlComms::cmd_executed);
-    std::string value = "v 38\r\n";
-    bridge->onSetProperty(7, request, sizeof(value), &value);
-    QCOMPARE(executed.size(), reported ? 1 : 0);
-    if (reported)
-        QCOMPARE(executed[0][0].toString(), QStringLiteral("v 38\r\n"));
 }
 
 // Each step is one event: r the module reports a reply, t the page says it took one, x the web

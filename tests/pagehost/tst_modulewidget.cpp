@@ -3,8 +3,7 @@
 // Covers the page's first state, the bridge's connections to the module, the address filter and
 // the recovery from a killed render process.
 //
-// Runs under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 (see CMakeLists.txt). Waits have no
-// bound of their own; the test's time-out in CTest is the bound.
+// Runs under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 (see CMakeLists.txt).
 #include "console/messages.h"
 #include "fakepagehost.h"
 #include "modules/modulek57qmr.h"
@@ -13,11 +12,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -33,13 +34,21 @@ namespace {
 
 const QString HomePage = QStringLiteral("qrc:/pagehost-test/bridge.html");
 
-void waitUntil(const std::function<bool()>& done)
+// Serves events until `done` holds. The bound is far above what a slow machine needs, so that
+// a signal that never comes fails the check that waited for it instead of hanging the program.
+bool waitUntil(const std::function<bool()>& done)
 {
+    QTimer wake; // lets the wait below see the deadline when no other event comes
+    wake.start(100);
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
     while (!done()) {
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // Test functions run outside any event loop, where deleteLater() would wait forever.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    return true;
 }
 
 QVariant runJavaScript(QWebEngineView* view, const QString& script)
@@ -50,7 +59,8 @@ QVariant runJavaScript(QWebEngineView* view, const QString& script)
         result = value;
         finished = true;
     });
-    waitUntil([&] { return finished; });
+    if (!waitUntil([&] { return finished; }))
+        QTest::qFail("no result from the page's script", __FILE__, __LINE__);
     return result;
 }
 
@@ -149,6 +159,7 @@ private slots:
     void bridgeServesOneModuleOnce_data();
     void bridgeServesOneModuleOnce();
     void pageRequestsReachTheModule();
+    void commandsReachThePageAsSent();
     void foreignAddressesAreRefused_data();
     void foreignAddressesAreRefused();
     void linksForTheUserOpenOnTheDesktop_data();
@@ -161,6 +172,9 @@ private slots:
 
 private:
     ModuleBasePtr makeModule(tdi::UInt16 deviceId) const;
+    template <typename Message> void deliver(tdi::UInt32 type, Message message);
+    void deliverAnswer();
+    void connectToUnit();
     void showHomePage();
     ModuleWebPage* page() const;
     void clickElement(const QString& id);
@@ -210,10 +224,38 @@ ModuleBasePtr TestModuleWidget::makeModule(tdi::UInt16 deviceId) const
     return ModuleBase::create<ModuleK57QMR>(descriptor, deviceId);
 }
 
+template <typename Message> void TestModuleWidget::deliver(tdi::UInt32 type, Message message)
+{
+    module->onMessage(type, sizeof message, &message);
+}
+
+void TestModuleWidget::deliverAnswer()
+{
+    console::DeviceOutputMessage answer;
+    answer.header.kind = console::OutputData;
+    answer.isData = true;
+    answer.data = "01 ";
+    answer.length = 3;
+    deliver(console::MsgDeviceOutput, answer);
+}
+
+// Port COM4 chosen and open, the first command answered.
+void TestModuleWidget::connectToUnit()
+{
+    module->onSetSerialPort(QStringLiteral("COM4"));
+    console::PortStatusMessage open;
+    open.open = true;
+    open.portName = "COM4";
+    deliver(console::MsgPortStatus, open);
+    deliverAnswer();
+    QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connected);
+}
+
 void TestModuleWidget::showHomePage()
 {
     widget->setModule(module);
-    waitUntil([this] { return !reports->orders.isEmpty(); });
+    QVERIFY2(waitUntil([this] { return !reports->orders.isEmpty(); }),
+        "waited in vain for the page's first report");
 }
 
 ModuleWebPage* TestModuleWidget::page() const
@@ -261,7 +303,8 @@ void TestModuleWidget::everyLoadReceivesTheModuleStateInOrder()
     showHomePage();
     host->settings.setSoundEnabled(true);
     widget->webView()->reload();
-    waitUntil([this] { return reports->orders.size() == 2; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 2; }),
+        "waited in vain for a second page report");
 
     const QString state = QStringLiteral(
         R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[]});sound_enabled(%1);)"
@@ -274,10 +317,12 @@ void TestModuleWidget::everyLoadReceivesTheModuleStateInOrder()
 void TestModuleWidget::aPageThatAsksGetsTheStateAgain()
 {
     showHomePage();
-    waitUntil([this] { return reports->orders.size() == 1; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 1; }),
+        "waited in vain for the page's first report");
     host->settings.setSoundEnabled(false);
     runJavaScript(widget->webView(), QStringLiteral("received = []; qtobj.request_state()"));
-    waitUntil([this] { return reports->orders.size() == 2; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 2; }),
+        "waited in vain for a second page report");
 
     QCOMPARE(reports->orders.value(1),
         QStringLiteral(R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[]});)"
@@ -337,9 +382,42 @@ void TestModuleWidget::pageRequestsReachTheModule()
         QStringLiteral("qtobj.update_port_baudrate('57600');"
                        "qtobj.request_setting('nonexistent', function (value) {"
                        "  qtobj.update_setting('test_answer', '[' + value + ']'); });"));
-    waitUntil([&] { return !settings.isEmpty(); });
+    QVERIFY2(
+        waitUntil([&] { return !settings.isEmpty(); }), "waited in vain for the page's setting");
     QCOMPARE(settings[0], (QVariantList { "test_answer", "[]" }));
     QCOMPARE(module->settings()->baudRate(), 57600);
+}
+
+// The page's command log shows exactly the commands the console is asked to write, each when
+// it goes out: port requests are no commands, and a command waiting for the one before it is
+// shown when it is sent.
+void TestModuleWidget::commandsReachThePageAsSent()
+{
+    widget->setModule(module);
+    QStringList written;
+    QObject scope;
+    connect(module.get(), &ClientDevice::setProperty, &scope,
+        [&written](tdi::UInt16, tdi::UInt32 id, tdi::UInt32 size, void* value) {
+            if (id == console::ReqWrite && size == sizeof(std::string))
+                written << QString::fromStdString(*static_cast<const std::string*>(value));
+        });
+    QSignalSpy executed(widget->bridge(), &HtmlComms::cmd_executed);
+    const auto shown = [&executed] {
+        QStringList texts;
+        for (const QList<QVariant>& call : executed)
+            texts << call.at(0).toString();
+        return texts;
+    };
+
+    connectToUnit();
+    module->on_execcmd(QStringLiteral("v 38 00 0001\r\n"));
+    module->on_execcmd(QStringLiteral("v 39 00 0001\r\n"));
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(shown(), written);
+    deliverAnswer();
+    QTRY_COMPARE(written.size(), 3);
+    QCOMPARE(shown(), written);
+    QCOMPARE(written.mid(1), (QStringList { "v 38 00 0001\r\n", "v 39 00 0001\r\n" }));
 }
 
 void TestModuleWidget::foreignAddressesAreRefused_data()
@@ -366,7 +444,8 @@ void TestModuleWidget::foreignAddressesAreRefused()
         runJavaScript(widget->webView(), QStringLiteral("location.href = '%1'").arg(address));
     else
         widget->webView()->load(QUrl(address));
-    waitUntil([&] { return !refused.isEmpty(); });
+    QVERIFY2(
+        waitUntil([&] { return !refused.isEmpty(); }), "waited in vain for the refused address");
 
     QCOMPARE(refused[0][0].toUrl(), QUrl(address));
     // The same page, still alive: its token is the one it reported.
@@ -396,7 +475,8 @@ void TestModuleWidget::linksForTheUserOpenOnTheDesktop()
 
     showHomePage();
     clickElement(element);
-    waitUntil([this] { return !reports->desktop.isEmpty(); });
+    QVERIFY2(waitUntil([this] { return !reports->desktop.isEmpty(); }),
+        "waited in vain for the desktop browser's address");
 
     QCOMPARE(reports->desktop, QList<QUrl> { QUrl(address) });
     QCOMPARE(runJavaScript(widget->webView(), QStringLiteral("token")).toString(),
@@ -407,7 +487,8 @@ void TestModuleWidget::ownPagesLoad()
 {
     showHomePage();
     clickElement(QStringLiteral("own"));
-    waitUntil([this] { return reports->orders.size() == 2; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 2; }),
+        "waited in vain for a second page report");
 
     QCOMPARE(widget->currentUrl(), HomePage + QStringLiteral("?second"));
     QCOMPARE(reports->tokens.size(), 2);
@@ -418,21 +499,24 @@ void TestModuleWidget::killedRenderProcessBringsTheHomePageBack()
 {
     showHomePage();
     widget->webView()->load(QUrl(HomePage + QStringLiteral("?elsewhere")));
-    waitUntil([this] { return reports->orders.size() == 2; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 2; }),
+        "waited in vain for a second page report");
     QPointer<QWebEngineView> crashed = widget->webView();
     const qint64 renderer = crashed->page()->renderProcessPid();
     QVERIFY(renderer > 0);
     pageHostLog.clear();
 
     QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
-    waitUntil([this] { return reports->orders.size() == 3; });
+    QVERIFY2(waitUntil([this] { return reports->orders.size() == 3; }),
+        "waited in vain for a third page report");
 
     // A new view on the same bridge, showing the home page, with a working qtobj.
     QVERIFY(widget->webView() != crashed);
     QCOMPARE(widget->currentUrl(), HomePage);
     QCOMPARE(reports->tokens.size(), 3);
     QCOMPARE(reports->orders[2], reports->orders[0]);
-    waitUntil([&] { return crashed.isNull(); });
+    QVERIFY2(
+        waitUntil([&] { return crashed.isNull(); }), "waited in vain for the crashed view to go");
 
     const QStringList crashLines = pageHostLog.filter(QStringLiteral("Render process"));
     QCOMPARE(crashLines.size(), 1);
@@ -467,27 +551,13 @@ void TestModuleWidget::pollingHeldForAPageIsReleasedWhenThePageGoes()
             if (id == console::ReqWrite)
                 ++writes;
         });
-    const auto deliver = [this](tdi::UInt32 type, auto message) {
-        module->onMessage(type, sizeof message, &message);
-    };
-    module->onSetSerialPort(QStringLiteral("COM4"));
-    console::PortStatusMessage open;
-    open.open = true;
-    open.portName = "COM4";
-    deliver(console::MsgPortStatus, open);
-    console::DeviceOutputMessage answer;
-    answer.header.kind = console::OutputData;
-    answer.isData = true;
-    answer.data = "01 ";
-    answer.length = 3;
-    deliver(console::MsgDeviceOutput, answer); // connects
-    QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connected);
+    connectToUnit();
 
     module->onStartDataRefresh({ "v 40 00 0100\r\n" });
     widget->bridge()->reply_taken();
     const int before = writes;
     for (int i = 0; i < HtmlComms::ReplyWindow; ++i)
-        deliver(console::MsgDeviceOutput, answer);
+        deliverAnswer();
     QVERIFY(widget->bridge()->isReplyBacklogFull());
     QCOMPARE(writes, before + HtmlComms::ReplyWindow - 1);
 
@@ -496,10 +566,12 @@ void TestModuleWidget::pollingHeldForAPageIsReleasedWhenThePageGoes()
     QSignalSpy loaded(widget.get(), &ModuleWidget::onloaded);
     if (how == QLatin1String("reload")) {
         widget->webView()->reload();
-        waitUntil([&] { return !loaded.isEmpty(); });
+        QVERIFY2(
+            waitUntil([&] { return !loaded.isEmpty(); }), "waited in vain for the next page load");
     } else if (how == QLatin1String("kill")) {
         QCOMPARE(::kill(pid_t(widget->webView()->page()->renderProcessPid()), SIGKILL), 0);
-        waitUntil([&] { return !loaded.isEmpty(); });
+        QVERIFY2(
+            waitUntil([&] { return !loaded.isEmpty(); }), "waited in vain for the next page load");
     } else {
         widget->setModule(how == QLatin1String("other") ? makeModule(2) : nullptr);
     }
@@ -512,7 +584,7 @@ void TestModuleWidget::exitDeletesTheView()
     QPointer<QWebEngineView> view = widget->webView();
     widget->onExit();
     QCOMPARE(widget->webView(), nullptr);
-    waitUntil([&] { return view.isNull(); });
+    QVERIFY2(waitUntil([&] { return view.isNull(); }), "waited in vain for the view to be deleted");
     // With no view left, selecting a module loads nothing and does not fail.
     widget->setModule(makeModule(3));
 }

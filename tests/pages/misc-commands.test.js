@@ -58,9 +58,10 @@ describe('formatting and builders', () => {
     });
   }
 
-  test('a builder given an out-of-range value adds nothing', () => {
-    const entries = page.run('(function () { var list = []; try { load_quadracmd(list, 0x4B, 0x20, 0x46, 70000, 2); } catch (e) {} return list; })()');
-    assert.equal(entries.length, 0);
+  test('a builder given an out-of-range value refuses it and adds nothing', () => {
+    page.run('var refusedList = [];');
+    assert.throws(() => page.run('load_quadracmd(refusedList, 0x4B, 0x20, 0x46, 70000, 2)'), /Not a 16-bit value: 70000/);
+    assert.equal(page.run('refusedList.length'), 0);
   });
 
   const fixed = [

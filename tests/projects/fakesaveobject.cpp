@@ -1,6 +1,36 @@
 #include "fakesaveobject.h"
 
+#include <QCoreApplication>
+
 namespace pt = boost::property_tree;
+
+FakeSaveObject::FakeSaveObject()
+    : manager(std::make_shared<ModuleManager>(applicationDir.path()))
+{
+    // Queued, as the console answers on its own thread after the request has gone out.
+    QObject::connect(
+        manager.get(), &ClientDevice::setProperty, manager.get(),
+        [this](tdi::UInt16, tdi::UInt32 id, tdi::UInt32 size, void* value) {
+            if (id == console::ReqCreateDevice && size == sizeof(console::CreateDeviceRequest))
+                answer(*static_cast<const console::CreateDeviceRequest*>(value));
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeSaveObject::answer(const console::CreateDeviceRequest& request)
+{
+    console::DeviceCreatedMessage created;
+    created.deviceId
+        = static_cast<tdi::UInt32>(request.requestedId >= 0 ? request.requestedId : nextDeviceId++);
+    created.deviceType = request.deviceType;
+    created.param = request.param;
+    manager->onMessage(console::MsgDeviceCreated, sizeof created, &created);
+}
+
+void FakeSaveObject::deliverAnswers()
+{
+    QCoreApplication::sendPostedEvents(manager.get(), QEvent::MetaCall);
+}
 
 bool FakeSaveObject::saveContent(pt::ptree& root)
 {
@@ -8,39 +38,26 @@ bool FakeSaveObject::saveContent(pt::ptree& root)
     if (failSave)
         return false;
     pt::ptree& project = root.get_child("project");
-    project.add_child("modules", modules);
-    return settings.write(project);
+    return manager->saveModules(project) && settings.write(project);
 }
 
+// As the main window loads: the old modules go first, then the manager reads the entries.
 bool FakeSaveObject::loadContent(const pt::ptree& root)
 {
     log << "load";
     const auto project = root.get_child_optional("project");
     if (!project)
         return false;
-    modules.clear(); // the main window removes every module before it loads
-    const auto entries = project->get_child_optional("modules");
-    if (!entries)
-        return false;
-    // As the module manager does: a missing or non-numeric "type" or "id" throws, and a
-    // project that requests no module at all does not load.
-    int requested = 0;
-    for (const auto& [key, entry] : *entries) {
-        if (key != "module")
-            continue;
-        entry.get<unsigned>("type");
-        entry.get<int>("id");
-        ++requested;
-    }
-    modules = *entries;
-    settings.read(*project);
-    return requested > 0;
+    manager->removeAllModules();
+    const bool requested = manager->loadModules(*project);
+    deliverAnswers();
+    return settings.read(*project) && requested;
 }
 
 void FakeSaveObject::resetContent()
 {
     log << "reset";
-    modules.clear();
+    manager->removeAllModules();
     settings.reset();
     setProjectTitle(QString());
 }
@@ -53,8 +70,18 @@ void FakeSaveObject::setProjectTitle(const QString& name)
 
 void FakeSaveObject::addModule(int type, int id, const std::string& port)
 {
-    pt::ptree& module = modules.add_child("module", pt::ptree());
+    pt::ptree project;
+    pt::ptree& module = project.add_child("modules.module", pt::ptree());
     module.put("type", type);
     module.put("id", id);
     module.put("settings.serial_port", port);
+    manager->loadModules(project);
+    deliverAnswers();
+}
+
+pt::ptree FakeSaveObject::modules() const
+{
+    pt::ptree project;
+    manager->saveModules(project);
+    return project.get_child("modules");
 }

@@ -27,6 +27,13 @@ void ScriptedDialogs::showError(const QString& title, const QString& text)
     shown.push_back({ "error", title, text, {}, {}, {}, true });
 }
 
+bool ScriptedDialogs::confirmCloseWithoutSaving(const QString& title, const QString& text)
+{
+    const bool answered = !closeWithoutSaving.isEmpty();
+    shown.push_back({ "unsaved", title, text, {}, {}, {}, answered });
+    return answered && closeWithoutSaving.takeFirst();
+}
+
 QVector<ScriptedDialogs::Shown> ScriptedDialogs::ofKind(const QString& kind) const
 {
     QVector<Shown> found;

@@ -15,7 +15,7 @@ class ScriptedDialogs : public IProjectDialogs
 public:
     struct Shown
     {
-        QString kind; // "open", "save", "ask" or "error"
+        QString kind; // "open", "save", "ask", "error" or "unsaved"
         QString title; // caption of a file dialog, title of a message
         QString text;
         QString informativeText;
@@ -31,6 +31,7 @@ public:
     SaveChoice askSaveChanges(
         const QString& title, const QString& text, const QString& informativeText) override;
     void showError(const QString& title, const QString& text) override;
+    bool confirmCloseWithoutSaving(const QString& title, const QString& text) override;
 
     QVector<Shown> ofKind(const QString& kind) const;
     bool allAnswered() const;
@@ -38,6 +39,7 @@ public:
     QStringList openNames;
     QStringList saveNames;
     QList<SaveChoice> choices;
+    QList<bool> closeWithoutSaving;
     QVector<Shown> shown;
 
 private:

@@ -113,11 +113,15 @@ private slots:
     void isModified();
     void brokenFileIsNotLoaded_data();
     void brokenFileIsNotLoaded();
-    void defaultProjectProblemsAreSilent();
+    void missingDefaultProjectIsSilent();
+    void brokenDefaultProjectIsKeptAside_data();
+    void brokenDefaultProjectIsKeptAside();
     void recentList_data();
     void recentList();
     void closing_data();
     void closing();
+    void closingWhenTheProjectCannotBeWritten_data();
+    void closingWhenTheProjectCannotBeWritten();
     void newProject_data();
     void newProject();
     void openProject_data();
@@ -220,14 +224,14 @@ void AppProjectsTest::savedProjectReopensInTheNextRun()
     QCOMPARE(modulesInFile(file), 2);
 
     // The next run starts with an empty workspace and a new manager.
-    const pt::ptree saved = content->modules;
+    const pt::ptree saved = content->modules();
     stopProjects();
     content = std::make_unique<FakeSaveObject>();
     startProjects();
     QCOMPARE(projects->currentProjectFile(), file);
     QCOMPARE(projects->recentProjects(), QStringList { file });
     QVERIFY(projects->loadCurrentProject());
-    QVERIFY(content->modules == saved);
+    QVERIFY(content->modules() == saved);
     QVERIFY(!content->settings.isSoundEnabled());
     QCOMPARE(content->title, QString("site.vdp"));
     QVERIFY(!projects->isModified(file));
@@ -325,7 +329,7 @@ void AppProjectsTest::brokenFileIsNotLoaded()
         QVERIFY(QFile::remove(file));
     else
         QVERIFY(writeFile(file, bytes));
-    const pt::ptree before = content->modules;
+    const pt::ptree before = content->modules();
 
     projects->loadProject(file, false);
 
@@ -335,21 +339,68 @@ void AppProjectsTest::brokenFileIsNotLoaded()
     QCOMPARE(errors[0].text, message + file);
     QVERIFY(projects->recentProjects().isEmpty());
     QVERIFY(projects->isDefaultProject());
-    QVERIFY(content->modules == before);
+    QVERIFY(content->modules() == before);
     QCOMPARE(content->title, QString());
 }
 
-void AppProjectsTest::defaultProjectProblemsAreSilent()
+void AppProjectsTest::missingDefaultProjectIsSilent()
 {
     const QString defaultProject = projects->defaultProjectFile();
     projects->onLoadProject(defaultProject);
     QVERIFY(content->log.isEmpty());
+    QVERIFY(!projects->loadCurrentProject());
+    QVERIFY(dialogs->shown.isEmpty());
+}
 
-    QVERIFY(writeFile(defaultProject, "garbage"));
+// The default project is the user's unnamed work: one that cannot be read is kept aside before
+// anything writes a new one, and the user is told where and why. One whose modules were all
+// removed is not broken.
+void AppProjectsTest::brokenDefaultProjectIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // empty: nothing is reported or kept aside
+
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QString unusable = "It holds no project this program can use.";
+    QTest::newRow("garbage") << QByteArray("garbage")
+                             << "It is not well-formed XML (line 1: expected <).";
+    QTest::newRow("empty") << QByteArray("") << unusable;
+    QTest::newRow("cut short") << head + "<project>\n    <modules>\n        <mod"
+                               << "It is not well-formed XML (line 4: expected >).";
+    QTest::newRow("nested too deep")
+        << QByteArray("<project>").repeated(100000)
+        << "Its elements nest more than 64 levels deep; no project does.";
+    QTest::newRow("every module removed") << head + "<project><modules/></project>" << QString();
+}
+
+void AppProjectsTest::brokenDefaultProjectIsKeptAside()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString defaultProject = projects->defaultProjectFile();
+    QVERIFY(writeFile(defaultProject, bytes));
+
     QVERIFY(!projects->loadCurrentProject());
     QVERIFY(projects->isDefaultProject());
-    QVERIFY(dialogs->shown.isEmpty());
     QCOMPARE(content->moduleCount(), 1);
+    const QStringList kept = QDir(dataLocation()).entryList({ "default.vdp.broken-*" });
+    if (reason.isEmpty()) {
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = dataLocation() + "/" + kept[0];
+    QVERIFY(!QFile::exists(defaultProject));
+    QFile keptFile(keptPath);
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), bytes);
+    const auto errors = dialogs->ofKind("error");
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].title, QString("Load Failed"));
+    QCOMPARE(errors[0].text,
+        LoadErrorText + defaultProject + "\n\n" + reason + "\n\nThe file was kept as:\n" + keptPath
+            + "\nThe program starts with a new project.");
 }
 
 void AppProjectsTest::recentList_data()
@@ -454,7 +505,7 @@ void AppProjectsTest::closing()
     const int questionsBefore = dialogs->ofKind("ask").size();
 
     // As the main window closes: it asks unless the project is the default one.
-    QCOMPARE(projects->saveIfModified(!projects->isDefaultProject()), closes);
+    QCOMPARE(projects->saveBeforeClose(), closes);
 
     const auto questions = dialogs->ofKind("ask").mid(questionsBefore);
     QCOMPARE(questions.size(), asked ? 1 : 0);
@@ -468,6 +519,72 @@ void AppProjectsTest::closing()
     QCOMPARE(projects->currentProjectFile(), file);
     QVERIFY(dialogs->allAnswered());
     QVERIFY(dialogs->ofKind("error").isEmpty());
+}
+
+// The project cannot be written (here the disk is full; a data folder turned read-only fails the
+// same way): after the "Save Failed" message the user may close without saving, and the file
+// stays as it was; a question the user cancelled offers nothing.
+void AppProjectsTest::closingWhenTheProjectCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QList<bool>>("closeAnswers");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("offered");
+
+    QTest::newRow("default project, close without saving")
+        << false << Answers {} << QList<bool> { true } << true << 1;
+    QTest::newRow("default project, stay")
+        << false << Answers {} << QList<bool> { false } << false << 1;
+    QTest::newRow("named, Save, close without saving")
+        << true << Answers { Choice::Save } << QList<bool> { true } << true << 1;
+    QTest::newRow("named, Cancel: nothing failed, nothing offered")
+        << true << Answers { Choice::Cancel } << QList<bool> {} << false << 0;
+}
+
+void AppProjectsTest::closingWhenTheProjectCannotBeWritten()
+{
+    QFETCH(bool, named);
+    QFETCH(Answers, answers);
+    QFETCH(QList<bool>, closeAnswers);
+    QFETCH(bool, closes);
+    QFETCH(int, offered);
+
+    const QString folder = named ? path("target") : dataLocation();
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = named ? folder + "/site.vdp" : projects->defaultProjectFile();
+    if (named)
+        saveAs(file);
+    else
+        QVERIFY(projects->saveIfModified(false));
+    const QByteArray before = readFile(file);
+    for (int id = 1; id < 300; ++id)
+        content->addModule(4, id, "COM" + std::to_string(id));
+    dialogs->choices = answers;
+    dialogs->closeWithoutSaving = closeAnswers;
+
+    bool closed = false;
+    {
+        // Permissions stop no one running as root; a full disk stops everyone.
+        const FileSizeLimit limit(before.size() + 1024);
+        closed = projects->saveBeforeClose();
+    }
+
+    QCOMPARE(closed, closes);
+    QCOMPARE(dialogs->ofKind("error").size(), offered);
+    const auto questions = dialogs->ofKind("unsaved");
+    QCOMPARE(questions.size(), offered);
+    if (offered) {
+        QCOMPARE(dialogs->shown.last().kind, QString("unsaved"));
+        QCOMPARE(questions[0].title, QString("Save Failed"));
+        QCOMPARE(questions[0].text,
+            QString("The project could not be saved. Close without saving it?\n"
+                    "The project file is left as it was."));
+    }
+    QCOMPARE(readFile(file), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QFileInfo(file).fileName() });
+    QVERIFY(dialogs->allAnswered());
 }
 
 void AppProjectsTest::newProject_data()

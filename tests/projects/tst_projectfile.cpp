@@ -41,6 +41,8 @@ private slots:
     void keepsTextAsUtf8();
     void createsTheTargetFolder();
     void loadedProjectSavesUnchanged();
+    void nestingDepth_data();
+    void nestingDepth();
 };
 
 void ProjectFileTest::writesTheProjectLayout()
@@ -103,3 +105,35 @@ void ProjectFileTest::loadedProjectSavesUnchanged()
 QTEST_GUILESS_MAIN(ProjectFileTest)
 
 #include "tst_projectfile.moc"
+
+// The reader recurses once per level; text nested deeper than any project is refused before
+// it reaches the parser. What only looks like a tag (in a comment, a CDATA section, a quoted
+// attribute) or closes itself adds no level.
+void ProjectFileTest::nestingDepth_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("read");
+
+    const auto nested = [](int levels, const QByteArray& inner = QByteArray()) {
+        return QByteArray("<a>").repeated(levels) + inner + QByteArray("</a>").repeated(levels);
+    };
+    QTest::newRow("100000 levels") << nested(100000) << false;
+    QTest::newRow("one level too many") << nested(65) << false;
+    QTest::newRow("the deepest allowed") << nested(64) << true;
+    QTest::newRow("unclosed levels") << QByteArray("<a>").repeated(100000) << false;
+    QTest::newRow("self-closing siblings") << nested(60, QByteArray("<b/>").repeated(1000)) << true;
+    QTest::newRow("tags in a comment")
+        << nested(60, "<!--" + QByteArray("<c>").repeated(100) + "-->") << true;
+    QTest::newRow("tags in CDATA")
+        << nested(60, "<![CDATA[" + QByteArray("<c>").repeated(100) + "]]>") << true;
+    QTest::newRow("'>' in a quoted attribute")
+        << nested(60, QByteArray("<c x='>/'/>").repeated(100)) << true;
+}
+
+void ProjectFileTest::nestingDepth()
+{
+    QFETCH(QByteArray, text);
+    pt::ptree tree;
+    QString reason;
+    QTEST(ProjectFile::parse(text.toStdString(), tree, &reason), "read");
+}

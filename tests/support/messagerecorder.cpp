@@ -41,13 +41,14 @@ void MessageRecorder::skipAll()
 {
     std::lock_guard<std::mutex> guard(lock);
     cursor = messages.size();
+    windowStart = cursor;
 }
 
-std::vector<Recorded> MessageRecorder::pending(const Match& match)
+std::vector<Recorded> MessageRecorder::received(const Match& match)
 {
     std::lock_guard<std::mutex> guard(lock);
     std::vector<Recorded> found;
-    for (std::size_t i = cursor; i < messages.size(); ++i) {
+    for (std::size_t i = windowStart; i < messages.size(); ++i) {
         if (match(messages[i]))
             found.push_back(messages[i]);
     }

@@ -36,16 +36,18 @@ public:
     // are passed over.
     std::optional<Recorded> next(
         const Match& match, std::chrono::milliseconds timeout = std::chrono::seconds(15));
-    // Passes over everything recorded so far.
+    // Passes over everything recorded so far and opens a new window there.
     void skipAll();
-    // Every message not yet taken that matches.
-    std::vector<Recorded> pending(const Match& match);
+    // Every message of the window that matches, whether a `next` passed over it or took it:
+    // what a device sent in all, not just what is left after the waits.
+    std::vector<Recorded> received(const Match& match);
 
 private:
     std::mutex lock;
     std::condition_variable arrived;
     std::vector<Recorded> messages;
     std::size_t cursor = 0;
+    std::size_t windowStart = 0;
 };
 
 MessageRecorder::Match ofType(console::UInt32 type, int device = -1);

@@ -136,6 +136,14 @@ struct ClosesOnExit
     ~ClosesOnExit() { ChannelHub::closeChannel(hub, &channel); }
 };
 
+// Resumes the process-wide hub when a scope that paused it ends, also through a failed
+// assertion, so that no later test meets a paused hub.
+struct ResumesOnExit
+{
+    ChannelHub* hub;
+    ~ResumesOnExit() { ChannelHub::pause(hub, false); }
+};
+
 class Transport : public PortSandbox
 {
 protected:
@@ -222,18 +230,27 @@ TEST_F(Transport, DataArrivingWhilePausedIsDropped)
     writeAll(pty.master(), "before ");
     ASSERT_TRUE(eventually([&] { return received.text() == "before "; }));
 
-    ChannelHub::pause(hub, true);
-    writeAll(pty.master(), "during ");
-    // The bytes reach the line's input queue a moment after the write; wait until they have
-    // been there (or surely would have been) and then until the paused channel took them.
-    const auto queued = [&] {
-        int waiting = 0;
-        ioctl(observer, FIONREAD, &waiting);
-        return waiting;
-    };
-    eventually([&] { return queued() > 0; }, std::chrono::seconds(1));
-    ASSERT_TRUE(eventually([&] { return queued() == 0; }));
-    ChannelHub::pause(hub, false);
+    {
+        const ResumesOnExit resume { hub };
+        ChannelHub::pause(hub, true);
+        const auto queued = [&] {
+            int waiting = 0;
+            ioctl(observer, FIONREAD, &waiting);
+            return waiting;
+        };
+        // The bytes reach the line's input queue a moment after the write, and a quick channel
+        // may take them before the test looks. Only bytes seen waiting and then gone prove the
+        // paused channel read them; the line keeps order, so that covers every earlier round.
+        bool takenWhilePaused = false;
+        for (int round = 0; round < 5 && !takenWhilePaused; ++round) {
+            writeAll(pty.master(), "during ");
+            if (eventually([&] { return queued() > 0; }, std::chrono::seconds(1))) {
+                ASSERT_TRUE(eventually([&] { return queued() == 0; }));
+                takenWhilePaused = true;
+            }
+        }
+        ASSERT_TRUE(takenWhilePaused) << "never saw the bytes written during the pause arrive";
+    }
     writeAll(pty.master(), "after");
     ASSERT_TRUE(eventually([&] { return received.text() == "before after"; }));
     ::close(observer);
@@ -318,10 +335,12 @@ TEST_F(Transport, ChannelsOpenedAfterEveryChannelClosedAndAResumeAreServiced)
         IAsynComm* channel = open("COM11", received);
         ASSERT_NE(channel, nullptr);
         // As at a console reset: pause, close everything, resume.
+        const ResumesOnExit resume { hub };
         ChannelHub::pause(hub, true);
         ChannelHub::closeChannel(hub, &channel);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ChannelHub::pause(hub, false);
+        // The hub tells nobody when its loop runs dry after the last close; give it ample time
+        // to, so the open below meets a loop that has ended (as after a console reset's settle).
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     Received received;
     IAsynComm* channel = open("COM11", received);

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, MeasuredValue,
             [](BoardModel& b) { return littleEndian(run(b, "v 62 A8 02").data, 0) >> 4; }, 2586,
             3 },
         Drift { BoardKind::Qms2, "chip temperature",
-            [](BoardModel& b) { return littleEndian(run(b, "t").data, 5); }, 0x0330, 2 },
+            [](BoardModel& b) { return littleEndian(run(b, "t").data, 5); }, 219, 2 },
         Drift { BoardKind::Xfp, "core temperature",
             [](BoardModel& b) { return int(run(b, "i").data.at(0)); }, 40, 1 }));
 

@@ -11,10 +11,10 @@ using Args = std::vector<std::string>;
 
 TEST(CommandLine, TakesEveryOption)
 {
-    const SimulatorOptions o = CommandLine::parse(
-        { "--board", "k68", "--com=12", "--port-dir", "/tmp/p", "--scenario", "s.json", "--state",
-            "unit.state", "--baud", "9600", "--seed=9", "--silent", "--garbage", "--split",
-            "--no-prompt", "--refuse-unlock", "--disconnect-after", "3", "--reply-delay=40" });
+    const SimulatorOptions o = CommandLine::parse({ "--board", "k68", "--com=12", "--port-dir",
+        "/tmp/p", "--scenario", "s.json", "--state", "unit.state", "--baud", "9600", "--seed=9",
+        "--silent", "--garbage", "--split", "--no-prompt", "--refuse-unlock", "--disconnect-after",
+        "3", "--reply-delay=40", "--silent-after", "4", "--silent-for=6", "--log-commands" });
     EXPECT_EQ(o.board, BoardKind::K68);
     EXPECT_EQ(o.comNumber, 12u);
     EXPECT_EQ(o.portDirectory, "/tmp/p");
@@ -26,6 +26,9 @@ TEST(CommandLine, TakesEveryOption)
     EXPECT_TRUE(o.faults.refuseUnlock);
     EXPECT_EQ(o.faults.disconnectAfter, 3u);
     EXPECT_EQ(o.faults.replyDelay, 40ms);
+    EXPECT_EQ(o.faults.silentAfter, 4u);
+    EXPECT_EQ(o.faults.silentFor, 6s);
+    EXPECT_TRUE(o.logCommands);
     EXPECT_FALSE(o.help);
 }
 
@@ -40,6 +43,8 @@ TEST(CommandLine, DefaultsAreAHealthyUnitAtFullSpeed)
     EXPECT_FALSE(o.faults.silent || o.faults.garbage || o.faults.split || o.faults.noPrompt
         || o.faults.refuseUnlock);
     EXPECT_FALSE(o.faults.disconnectAfter);
+    EXPECT_FALSE(o.faults.silentAfter);
+    EXPECT_FALSE(o.logCommands);
     EXPECT_FALSE(o.faults.replyDelay);
 }
 

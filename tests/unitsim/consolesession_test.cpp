@@ -11,6 +11,7 @@
 namespace {
 
 using namespace unitsim;
+using namespace std::chrono_literals;
 
 struct Session
 {
@@ -20,10 +21,11 @@ struct Session
     {
     }
 
-    std::vector<std::string> answers(std::string_view input)
+    std::vector<std::string> answers(
+        std::string_view input, ConsoleSession::Clock::time_point at = ConsoleSession::Clock::now())
     {
         std::vector<std::string> texts;
-        for (const ConsoleSession::Answer& answer : session.receive(input))
+        for (const ConsoleSession::Answer& answer : session.receive(input, at))
             texts.push_back(answer.text);
         return texts;
     }
@@ -173,6 +175,25 @@ TEST(ConsoleSession, SilentFaultNeverAnswers)
     faults.silent = true;
     Session s(BoardKind::Qmr, faults);
     EXPECT_TRUE(s.answers("v 42 02 01\r\nVAREN_DIAGNOSTICS_START\r\nbad\r\n").empty());
+}
+
+// A power cycle: answers, silence for the set time whatever arrives, then answers again.
+TEST(ConsoleSession, SilentAfterFaultAnswersAgainOnceTheSilenceIsOver)
+{
+    FaultOptions faults;
+    faults.silentAfter = 2;
+    faults.silentFor = std::chrono::seconds(5);
+    Session s(BoardKind::Qmr, faults);
+    const auto start = ConsoleSession::Clock::now();
+    const struct
+    {
+        std::chrono::milliseconds at;
+        std::size_t answers;
+    } steps[] = { { 0ms, 2 }, { 1000ms, 0 }, { 4999ms, 0 }, { 5000ms, 2 }, { 9000ms, 2 } };
+    for (const auto& step : steps) {
+        EXPECT_EQ(s.answers("v 42 02 01\r\nv 42 02 01\r\n", start + step.at).size(), step.answers)
+            << "at " << step.at.count() << " ms";
+    }
 }
 
 TEST(ConsoleSession, GarbageFaultNeverFramesAnAnswer)

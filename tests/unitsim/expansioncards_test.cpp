@@ -132,6 +132,37 @@ TEST(ExpansionCards, ACardWithItsLinkDownCounts)
     EXPECT_GT(count32(board, 0x4C, 0x14), vdxBefore);
 }
 
+unsigned count16(const BoardModel& board, unsigned page, unsigned reg)
+{
+    return board.registerValue(page, reg) | board.registerValue(page, reg + 1) << 8;
+}
+
+// The engineering screen's EX port statistics: CU1 is linked, CU2 is not. A linked port's buffers
+// run about half full (of 2048) and its Tx packets (0x2A CU1, 0x2C CU2) count while the expansion
+// link carries them; an unlinked port's buffers are empty and its count holds.
+TEST(ExpansionCards, ExPortStatisticsCountWhileTheirTrafficCrosses)
+{
+    QmrBoard board(9);
+    board.fitCard(Side::Near, 1, Kind::Ex, std::nullopt);
+    const unsigned cu1Before = count16(board, 0x4A, 0x2A);
+    const unsigned cu2Before = count16(board, 0x4A, 0x2C);
+    constexpr int kTicks = 5;
+    for (int k = 0; k < kTicks; ++k) {
+        board.tick();
+        for (const unsigned fill : { 0x20u, 0x24u })
+            EXPECT_NEAR(count16(board, 0x4A, fill), 1024, 96) << std::hex << fill;
+        for (const unsigned fill : { 0x22u, 0x26u })
+            EXPECT_EQ(count16(board, 0x4A, fill), 0u) << std::hex << fill;
+    }
+    EXPECT_GE(count16(board, 0x4A, 0x2A), cu1Before + kTicks * 600);
+    EXPECT_LE(count16(board, 0x4A, 0x2A), cu1Before + kTicks * 1200);
+    EXPECT_EQ(count16(board, 0x4A, 0x2C), cu2Before);
+    takeLinkDown(board, 0x4A);
+    const unsigned cu1Down = count16(board, 0x4A, 0x2A);
+    board.tick();
+    EXPECT_EQ(count16(board, 0x4A, 0x2A), cu1Down) << "nothing crosses a link that is down";
+}
+
 // Each card's page holds what its status screen shows.
 TEST(ExpansionCards, PagesCarryIdentityModeAndChannels)
 {

@@ -500,7 +500,7 @@ TEST(ShippedScenario, DualChannelQms2HasItsSecondTransceiver)
     EXPECT_TRUE(run(*board, "i").data.at(5) & 0x01) << "non-MSA mode";
     EXPECT_FALSE(run(*board, "v 58 00 0100").ok) << "behind the multiplexer";
     ASSERT_TRUE(run(*board, "u 77,02.").ok);
-    EXPECT_EQ(run(*board, "v 58 00 01").data, Bytes { 0x03 });
+    EXPECT_EQ(run(*board, "v 58 00 01").data, Bytes { 0x82 }) << "a dual receiver";
     EXPECT_TRUE(run(*board, "v 59 00 0100").ok);
 }
 

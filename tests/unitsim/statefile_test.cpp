@@ -110,6 +110,46 @@ TEST_F(StateFileTest, LocksAndGeneratorStartAfreshAfterAPowerCycle)
     EXPECT_EQ(after.registerValue(0x42, 0xC1), 0x60) << "the output shows the live video";
 }
 
+// The same cards on both sides, as the scenario of a run sets them up.
+void fitCards(QmrBoard& board)
+{
+    for (const auto side : { QmrBoard::Side::Near, QmrBoard::Side::Far }) {
+        board.fitCard(side, 1, QmrBoard::CardKind::Vdx, std::nullopt);
+        board.fitCard(side, 2, QmrBoard::CardKind::Ex, std::nullopt);
+        board.fitCard(side, 1, QmrBoard::CardKind::Dx, std::nullopt);
+    }
+}
+
+// Card settings come up on the status pages the screens read, both sides, as a card runs the
+// settings it stored.
+TEST_F(StateFileTest, CardSettingsComeBackOnTheStatusPages)
+{
+    QmrBoard before(1);
+    fitCards(before);
+    runAll(before,
+        { "w 46 01 " + kUnlockValue + " C5", "x 46 04 D4 6F,A6,0E,02.", "x 46 02 C6 00,00.",
+            "x 46 02 C6 00,02.", "w 46 01 01 F8", "w 46 01 40 C6",
+            "w 4B 01 " + kUnlockValue + " 06", "x 4B 03 20 96,02,00.", "w 4B 01 01 0F",
+            "w 4D 01 " + kUnlockValue + " 06", "x 4D 04 02 0F,08,00,00.", "w 4D 01 01 05",
+            "w 4D 01 E7 13", "w 4D 01 02 0E" });
+    StateFile(path).saveIfChanged(before);
+
+    QmrBoard after(2);
+    fitCards(after);
+    ASSERT_TRUE(StateFile(path).restore(after));
+    const std::pair<unsigned, unsigned> shown[] = {
+        { 0x66, 0x1C }, { 0x46, 0x1C }, { 0x66, 0xB8 }, { 0x46, 0xB8 }, // DX far channel 2, LEDs
+        { 0x6A, 0x84 }, { 0x6A, 0x85 }, { 0x4A, 0x84 }, // VDX far channel 1, near channel 1
+        { 0x4C, 0x09 }, { 0x4C, 0x06 }, { 0x4C, 0x87 }, { 0x4C, 0x94 }, { 0x4C, 0x97 }, // EX
+    };
+    for (const auto& [page, reg] : shown) {
+        EXPECT_EQ(after.registerValue(page, reg), before.registerValue(page, reg))
+            << std::hex << page << ":" << reg;
+    }
+    EXPECT_EQ(after.registerValue(0x66, 0x1C), 0x6F) << "the saved setting, not the factory one";
+    EXPECT_EQ(after.registerValue(0x4C, 0x06) & 0x10, 0x10) << "near EX now remote";
+}
+
 TEST_F(StateFileTest, MissingFileLeavesTheFactorySettings)
 {
     QmrBoard board(1);

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, SimulatorConversation,
                     answer("mf00r 00 00 08 00 04", true, "00 00 00 00 ", "diag_mf00>") },
                 { "i", answer("i", false, "", "ModelK68_BNK>") } } },
         Conversation { "Qms2", { "--board", "qms2", "--baud", "9600" },
-            { { "t", answer("t", true, "21 82 00 00 00 30 03 00 06 00 0A 00 ") },
+            { { "t", answer("t", true, "21 82 00 00 00 DB 00 FC 03 00 02 00 ") },
                 { "u 77,01.", answer("u 77,01.", true, "") },
                 { "v 57 20 04", answer("v 57 20 04", true, "4B 35 37 2D ") } } },
         Conversation {

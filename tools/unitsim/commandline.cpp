@@ -54,10 +54,17 @@ const std::vector<Option>& options()
         { "--refuse-unlock", false, [](O& o, S) { o.faults.refuseUnlock = true; } },
         { "--disconnect-after", true,
             [](O& o, S v) { o.faults.disconnectAfter = number("--disconnect-after", v, 1); } },
+        { "--silent-after", true,
+            [](O& o, S v) { o.faults.silentAfter = number("--silent-after", v, 1); } },
+        { "--silent-for", true,
+            [](O& o, S v) {
+                o.faults.silentFor = std::chrono::seconds(number("--silent-for", v, 1));
+            } },
         { "--reply-delay", true,
             [](O& o, S v) {
                 o.faults.replyDelay = std::chrono::milliseconds(number("--reply-delay", v, 0));
             } },
+        { "--log-commands", false, [](O& o, S) { o.logCommands = true; } },
         { "--help", false, [](O& o, S) { o.help = true; } },
         { "--print-register-map", false, [](O& o, S) { o.printRegisterMap = true; } },
     };
@@ -106,6 +113,7 @@ std::string CommandLine::usage()
            "                     [--silent] [--garbage] [--split] [--no-prompt]\n"
            "                     [--refuse-unlock]\n"
            "                     [--disconnect-after N] [--reply-delay MS]\n"
+           "                     [--silent-after N [--silent-for S]] [--log-commands]\n"
            "       varen-unitsim --print-register-map\n"
            "\n"
            "Simulates a unit's serial console on a pseudo-terminal linked as COM<N> in the port\n"
@@ -118,7 +126,10 @@ std::string CommandLine::usage()
            "--print-register-map prints, as JSON, the page addresses, registers and values the\n"
            "board models use, under the names of the pages' register constants.\n"
            "--refuse-unlock keeps the unit's write locks shut: the unlock is taken, but every\n"
-           "guarded settings write fails.\n";
+           "guarded settings write fails.\n"
+           "--silent-after N stops answering after N answers, as a unit being power-cycled behind\n"
+           "an adapter that stays plugged in, and answers again S seconds later (default 10).\n"
+           "--log-commands prints \"command <line>\" for every command line the unit hears.\n";
 }
 
 } // namespace unitsim

@@ -82,7 +82,9 @@ ConsoleCommand parseRead(const Fields& f)
     ConsoleCommand command;
     if (f.size() != 4)
         return command;
-    const auto page = byteField(f[1]), reg = byteField(f[2]), count = countField(f[3]);
+    // The start register may come with one digit: the advanced page reads a page back after a
+    // write as "v 42 0 0100".
+    const auto page = byteField(f[1]), reg = hexNumber(f[2], 1, 2), count = countField(f[3]);
     if (page && reg && count) {
         command.kind = ConsoleCommand::Kind::Read;
         command.page = *page;

@@ -40,19 +40,20 @@ ConsoleSession::ConsoleSession(BoardModel& board, const FaultOptions& faults, st
 {
 }
 
-std::vector<ConsoleSession::Answer> ConsoleSession::receive(std::string_view bytes)
+std::vector<ConsoleSession::Answer> ConsoleSession::receive(
+    std::string_view bytes, Clock::time_point now)
 {
     std::vector<Answer> answers;
     for (char byte : bytes)
-        take(byte, answers);
+        take(byte, answers, now);
     return answers;
 }
 
-void ConsoleSession::take(char byte, std::vector<Answer>& answers)
+void ConsoleSession::take(char byte, std::vector<Answer>& answers, Clock::time_point now)
 {
     ++wireBytes;
     if (byte == '\r' || byte == '\n') {
-        endLine(answers);
+        endLine(answers, now);
     } else if (!discardingLine) {
         line += byte;
         if (line.size() > kMaxLineLength) {
@@ -62,7 +63,7 @@ void ConsoleSession::take(char byte, std::vector<Answer>& answers)
     }
 }
 
-void ConsoleSession::endLine(std::vector<Answer>& answers)
+void ConsoleSession::endLine(std::vector<Answer>& answers, Clock::time_point now)
 {
     const bool discarded = discardingLine;
     discardingLine = false;
@@ -70,10 +71,30 @@ void ConsoleSession::endLine(std::vector<Answer>& answers)
         return;
     const std::string command = std::move(line);
     line.clear();
+    if (commandLog)
+        commandLog(command);
     if (faults.silent)
         return;
+    if (poweredOff(now)) {
+        wireBytes = 0; // a command nobody heard takes no part in the next answer's timing
+        return;
+    }
     answers.push_back({ answerTo(command), wireBytes });
     wireBytes = 0;
+    countAnswer(now);
+}
+
+bool ConsoleSession::poweredOff(Clock::time_point now)
+{
+    if (silentUntil && now >= *silentUntil)
+        silentUntil.reset();
+    return silentUntil.has_value();
+}
+
+void ConsoleSession::countAnswer(Clock::time_point now)
+{
+    if (faults.silentAfter && ++answered == *faults.silentAfter)
+        silentUntil = now + faults.silentFor;
 }
 
 std::string ConsoleSession::answerTo(const std::string& command)

@@ -9,14 +9,17 @@
 // CR, LF or both; empty lines are ignored. A line that grows past kMaxLineLength without ending is
 // thrown away, up to and including its line end, without an answer. The faults that change what
 // is said (silent, garbage, no prompt) are applied here; those that change how and when it is
-// sent belong to the transmit side. A silent or garbage-speaking console is broken, so under those
-// faults commands are not carried out either.
+// sent belong to the transmit side. A silent, garbage-speaking or powered-off console is broken, so
+// under those faults commands are not carried out either.
 //
 // Thread: the simulator's single thread. Owner: the simulator's entry point.
 #include "boardmodel.h"
 #include "faultoptions.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -37,12 +40,20 @@ public:
 
     ConsoleSession(BoardModel& board, const FaultOptions& faults, std::uint32_t seed);
 
-    // Feeds bytes from the host; returns the answers of the commands they complete, in order.
-    std::vector<Answer> receive(std::string_view bytes);
+    using Clock = std::chrono::steady_clock;
+
+    // Called with every command line heard, answered or not.
+    void setCommandLog(std::function<void(const std::string&)> log) { commandLog = std::move(log); }
+
+    // Feeds bytes from the host, arrived at `now`; returns the answers of the commands they
+    // complete, in order.
+    std::vector<Answer> receive(std::string_view bytes, Clock::time_point now = Clock::now());
 
 private:
-    void take(char byte, std::vector<Answer>& answers);
-    void endLine(std::vector<Answer>& answers);
+    void take(char byte, std::vector<Answer>& answers, Clock::time_point now);
+    void endLine(std::vector<Answer>& answers, Clock::time_point now);
+    bool poweredOff(Clock::time_point now);
+    void countAnswer(Clock::time_point now);
     std::string answerTo(const std::string& command);
     std::string framed(const std::string& echo, const BoardModel::Reply& reply) const;
     const char* prompt(bool ok) const;
@@ -54,6 +65,9 @@ private:
     bool discardingLine = false;
     std::size_t wireBytes = 0; // received since the last answered command
     std::minstd_rand random;
+    unsigned answered = 0;
+    std::optional<Clock::time_point> silentUntil; // while the power-cycle fault holds
+    std::function<void(const std::string&)> commandLog;
 };
 
 } // namespace unitsim

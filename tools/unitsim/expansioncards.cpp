@@ -89,14 +89,33 @@ struct ExPort
     unsigned masterSlave;
     unsigned txDropped;
     unsigned rxDropped;
+    unsigned configuration; // port byte, then speedSync, then the timing byte
     unsigned speedSync;
+    unsigned phyCopies; // of PHY registers 4 and 9
+    unsigned rxBufferFill; // engineering statistics, 16 bits little-endian
+    unsigned txBufferFill;
+    unsigned txPackets;
     std::uint8_t linkLed; // LED header bits, active low
     std::uint8_t activityLed;
 };
 constexpr ExPort kExPorts[] = {
-    { 0x64, 0x6F, 0x70, 0x6B, 0xB5, 0x3E, 0x85, 0x01, 0x02 },
-    { 0x92, 0x9D, 0x9E, 0x99, 0xB9, 0x42, 0x88, 0x04, 0x08 },
+    { 0x64, 0x6F, 0x70, 0x6B, 0xB5, 0x3E, 0x84, 0x85, 0x66, 0x20, 0x24, 0x2A, 0x01, 0x02 },
+    { 0x92, 0x9D, 0x9E, 0x99, 0xB9, 0x42, 0x87, 0x88, 0x94, 0x22, 0x26, 0x2C, 0x04, 0x08 },
 };
+// A linked port's buffers run about half full; its Tx packet count gains about this much a tick
+// while the expansion link carries its frames.
+constexpr int kExBufferDepth = 2048;
+constexpr int kExBufferSpread = 96;
+constexpr int kExPacketsPerTick = 900;
+constexpr int kExPacketSpread = 300;
+constexpr unsigned kExTxPacketHistory[] = { 0x3A17, 0x2B04 }; // near, far
+constexpr std::uint8_t kExConfig1Base = 0x0E;
+constexpr std::uint8_t kExConfig2 = 0x08;
+constexpr std::uint8_t kExConfig3 = 0x00;
+constexpr std::uint8_t kExAdvertiseEverything = 0x00;
+constexpr unsigned kExTimingOffset = 2;
+constexpr std::uint8_t kExPortTiming = 0x12;
+constexpr std::uint8_t kIeee8023Selector = 0x01; // low bits of PHY register 4
 constexpr std::uint8_t kExLink1Led = 0x10;
 constexpr std::uint8_t kExFault1Led = 0x20;
 
@@ -112,6 +131,9 @@ constexpr std::uint8_t kVideo1Input = 0x04;
 constexpr std::uint8_t kVideo2Enabled = 0x08;
 constexpr std::uint8_t kVideo2Input = 0x10;
 constexpr std::uint8_t kVdxLedOptionB = 0x40;
+constexpr std::uint8_t kVdxSerialEnabled = 0x20;
+constexpr std::uint8_t kVdxDriverVoltage = 0x08;
+constexpr std::uint8_t kVdxActivityTxRx = 0x00;
 constexpr unsigned kVdxSerialBase = 0x84;
 constexpr unsigned kVdxSerialStride = 3;
 constexpr unsigned kVdxChannels = 4;
@@ -194,6 +216,24 @@ constexpr VdxChannel kVdxChannelSetup[kVdxChannels] = {
     { kSerialAlwaysSet | kSerialTermination, 977 },
 };
 
+// The engineering screen's statistics of an EX port; `drifted` gives a value near its first
+// argument, at most the second away. A port without a link has empty buffers.
+template <typename Drift>
+void tickPortStatistics(
+    BoardModel& board, unsigned page, const ExPort& port, bool linked, bool carried, Drift drifted)
+{
+    for (const unsigned reg : { port.rxBufferFill, port.txBufferFill }) {
+        const int fill = linked ? drifted(kExBufferDepth / 2, kExBufferSpread) : 0;
+        board.load(page, reg, BoardModel::littleEndian16(unsigned(fill)));
+    }
+    if (!linked || !carried)
+        return;
+    const unsigned count = board.registerValue(page, port.txPackets)
+        | unsigned(board.registerValue(page, port.txPackets + 1)) << 8;
+    const int sent = drifted(kExPacketsPerTick, kExPacketSpread);
+    board.load(page, port.txPackets, BoardModel::littleEndian16((count + unsigned(sent)) & 0xFFFF));
+}
+
 // LED header bits are active low: an active signal clears its bit.
 std::uint8_t activeLow(bool active, std::uint8_t mask)
 {
@@ -253,6 +293,9 @@ BoardModel::RegisterMap ExpansionCards::registerMap()
         { "LED_CONFIGURATION_PANEL", kDxLedPanel },
         { "EX_Config_Settings_1", kExConfig1 },
         { "EX_DUAL_EXPANSION", kExDual },
+        { "EX_CONFIG1_BASE", kExConfig1Base },
+        { "EX_CONFIG2_VALUE", kExConfig2 },
+        { "EX_CONFIG3_VALUE", kExConfig3 },
         { "EX_LINK2_READY", kExLink2Ready },
         { "EX_LINK2_FAULT", kExLink2Fault },
         { "EX_Link2_Loss_Count_0", kExLink2LossCount[0] },
@@ -280,6 +323,12 @@ BoardModel::RegisterMap ExpansionCards::registerMap()
         { "EX_CU2_RX_DROPPED", kExPorts[1].rxDropped },
         { "EX_PHY1_CONFIG_2", kExPorts[0].speedSync },
         { "EX_PHY2_CONFIG_2", kExPorts[1].speedSync },
+        { "EX_CU1_RX_BUFFER_FILL", kExPorts[0].rxBufferFill },
+        { "EX_CU2_RX_BUFFER_FILL", kExPorts[1].rxBufferFill },
+        { "EX_CU1_TX_BUFFER_FILL", kExPorts[0].txBufferFill },
+        { "EX_CU2_TX_BUFFER_FILL", kExPorts[1].txBufferFill },
+        { "EX_CU1_TX_PACKET_COUNT", kExPorts[0].txPackets },
+        { "EX_CU2_TX_PACKET_COUNT", kExPorts[1].txPackets },
         { "EX_CU1_ACTIVITY", kExPorts[0].activityLed },
         { "EX_CU2_ACTIVITY", kExPorts[1].activityLed },
         { "VDX_HWRevision", kVdxHardwareCode },
@@ -294,6 +343,9 @@ BoardModel::RegisterMap ExpansionCards::registerMap()
         { "VIDEO2_ENABLED", kVideo2Enabled },
         { "VIDEO2_INPUT", kVideo2Input },
         { "LED_OPTION_B", kVdxLedOptionB },
+        { "VDX_CONFIG_SERIAL_ENABLED", kVdxSerialEnabled },
+        { "VDX_DRIVER_VOLTAGE", kVdxDriverVoltage },
+        { "LED_ACTIVITY_TXRX", kVdxActivityTxRx },
         { "Base_Serial_ConfigReg", kVdxSerialBase },
         { "VDX_Serial_Stride", kVdxSerialStride },
         { "VDX_SERIAL_CHANNELS", kVdxChannels },
@@ -362,7 +414,10 @@ void ExpansionCards::fitEx(BoardModel& board, unsigned page, bool farSide)
 {
     const bool remote = board.registerValue(page, kRole) & kRoleBit;
     board.load(page, kMsLinkStatus, { std::uint8_t(kMsLinkFault | (remote ? kMsRemote : 0)) });
-    board.load(page, kExConfig1, { std::uint8_t((remote ? kRoleBit : 0) | kExDual) });
+    // Configuration bytes 1-3 as the card runs them: dual expansion.
+    board.load(page, kExConfig1,
+        { std::uint8_t(kExConfig1Base | (remote ? kRoleBit : 0) | kExDual), kExConfig2,
+            kExConfig3 });
     // Link 2 ready without a fault: the LED header keeps both bits.
     board.load(page, kLedHeader, { kExLink2Fault });
     board.load(page, kMsLinkLossCount, littleEndian32(3));
@@ -377,7 +432,15 @@ void ExpansionCards::fitEx(BoardModel& board, unsigned page, bool farSide)
     board.load(page, cu1.speedAlt, { kExAltSpeedFast });
     board.load(page, cu1.masterSlave, { std::uint8_t(farSide ? 0 : kExMaster) });
     board.load(page, cu1.speedSync, { std::uint8_t(farSide ? 0 : kExRemoteLinkSpeedSync) });
+    // Both ports advertise every mode and choose master or slave automatically; the card's copies
+    // of their PHY registers follow these settings.
+    for (const ExPort& port : kExPorts) {
+        board.load(page, port.configuration, { kExAdvertiseEverything });
+        board.load(page, port.configuration + kExTimingOffset, { kExPortTiming });
+        board.load(page, port.phyCopies, { kIeee8023Selector });
+    }
     board.load(page, cu1.txDropped, littleEndian32(farSide ? 212 : 1520));
+    board.load(page, cu1.txPackets, BoardModel::littleEndian16(kExTxPacketHistory[farSide]));
     board.load(page, cu1.rxDropped, littleEndian32(farSide ? 5 : 37));
 }
 
@@ -388,7 +451,11 @@ void ExpansionCards::fitVdx(BoardModel& board, unsigned page, bool farSide)
     // Video 1 goes from the near card to the far one, video 2 the other way.
     const std::uint8_t video = farSide ? kVideo1Enabled | kVideo2Enabled | kVideo2Input
                                        : kVideo1Enabled | kVideo1Input | kVideo2Enabled;
-    board.load(page, kVdxVideoConfiguration, { std::uint8_t((remote ? kRoleBit : 0) | video) });
+    // Configuration bytes 1-3 as the card runs them: serial channels on, driver voltage, every
+    // serial activity LED showing Tx and Rx.
+    board.load(page, kVdxVideoConfiguration,
+        { std::uint8_t((remote ? kRoleBit : 0) | kVdxSerialEnabled | video), kVdxDriverVoltage,
+            kVdxActivityTxRx });
     for (unsigned channel = 1; channel <= kVdxChannels; ++channel) {
         const unsigned reg = kVdxSerialBase + kVdxSerialStride * (channel - 1);
         board.load(page, reg, { kVdxChannelSetup[channel - 1].config });
@@ -441,10 +508,13 @@ void ExpansionCards::driftRails(BoardModel& board, unsigned page, Kind kind)
 
 void ExpansionCards::tickDx(BoardModel& board, unsigned page)
 {
+    // A card in remote mode runs the serial settings four registers on.
+    const unsigned ownSettings
+        = (board.registerValue(page, kRole) & kRoleBit) ? 0 : kDxRemoteSerialOffset;
     std::uint8_t tx = 0;
     std::uint8_t rx = 0;
     for (unsigned channel = 1; channel <= kDxChannels; ++channel) {
-        if (board.registerValue(page, dxSerialRegister(channel)) == 0)
+        if (board.registerValue(page, dxSerialRegister(channel) + ownSettings) == 0)
             continue;
         const std::uint8_t bit = std::uint8_t(1 << (channel - 1));
         tx |= chance(50) ? bit : 0;
@@ -483,6 +553,8 @@ void ExpansionCards::tickEx(BoardModel& board, unsigned page)
             = board.registerValue(page, alternative ? port.linkAlt : port.link) & kExLinkUp;
         header |= activeLow(linked, port.linkLed);
         header |= activeLow(linked && chance(60), port.activityLed);
+        tickPortStatistics(board, page, port, linked, !linkDown,
+            [this](int nominal, int spread) { return drifted(nominal, spread); });
         if (linked && linkDown) {
             advance(board, page, port.txDropped, chance(50) ? 2 : 0);
             advance(board, page, port.rxDropped, chance(30) ? 1 : 0);

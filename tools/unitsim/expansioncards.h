@@ -9,10 +9,13 @@
 // status page to fit(), which fills the rest; a scenario's register overrides come after, so a
 // scenario can change any of it (another hardware code, the other LED option, a programmed
 // time-out). Each tick the rails and temperature drift and serial and Ethernet activity
-// flickers; a card whose expansion link is down (a scenario's override of its link bits) counts
+// flickers; a linked EX port's buffers run about half full and its Tx packet count (the
+// engineering screen's port statistics) advances while the expansion link is up; a card whose
+// expansion link is down (a scenario's override of its link bits) counts
 // link losses and, on an EX, dropped packets. A statistics reset (bit 0 of register
 // 0x07, or 0x87 for the far card, going from 0 to 1 on the medium-speed card's settings page
-// above the near status page) clears that card's loss and dropped-packet counters.
+// above the near status page) clears that card's loss and dropped-packet counters. How the cards
+// take the settings the console writes is CardSettings'.
 //
 // Thread: the simulator's single thread. Owner: QmrBoard (a member).
 #include "boardmodel.h"
@@ -32,6 +35,9 @@ public:
 
     // The registers and values the card model uses, as the card pages name them.
     static BoardModel::RegisterMap registerMap();
+
+    // The status page of every fitted card, with its kind.
+    const std::map<unsigned, Kind>& fitted() const { return cards; }
 
     // Fills the status page of a card the board has just placed (part number, hardware code
     // and role bit already set). `farSide` gives the far card its own serial number.
@@ -55,7 +61,6 @@ private:
     int drifted(int nominal, int spread);
     bool chance(unsigned percent);
 
-    // Status page of every fitted card, with its kind.
     std::map<unsigned, Kind> cards;
     std::minstd_rand random;
 };

@@ -19,6 +19,10 @@ struct FaultOptions
     // The board's write locks stay shut: the unlock value is taken but opens nothing, so every
     // guarded write fails, as on a unit locked against its technicians.
     bool refuseUnlock = false;
+    // A unit power-cycled behind an adapter that stays plugged in: after this many answers it
+    // hears nothing for `silentFor`, then answers again (its board state kept).
+    std::optional<unsigned> silentAfter;
+    std::chrono::seconds silentFor { 10 };
 
     // These faults with those of `other` added; where both give a number, `other` wins.
     FaultOptions mergedWith(const FaultOptions& other) const
@@ -33,6 +37,10 @@ struct FaultOptions
             merged.disconnectAfter = other.disconnectAfter;
         if (other.replyDelay)
             merged.replyDelay = other.replyDelay;
+        if (other.silentAfter) {
+            merged.silentAfter = other.silentAfter;
+            merged.silentFor = other.silentFor;
+        }
         return merged;
     }
 };

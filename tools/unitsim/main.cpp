@@ -64,6 +64,9 @@ int serve(const SimulatorOptions& options)
     if (faults.refuseUnlock)
         board->keepWriteLocksShut();
     ConsoleSession session(*board, faults, options.seed);
+    if (options.logCommands)
+        session.setCommandLog(
+            [](const std::string& command) { std::cout << "command " << command << std::endl; });
 
     SignalWatcher signals;
     PseudoTerminal line;

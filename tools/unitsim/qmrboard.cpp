@@ -595,6 +595,8 @@ BoardModel::RegisterMap QmrBoard::registerMap()
     }
     const RegisterMap cards = ExpansionCards::registerMap();
     map.insert(map.end(), cards.begin(), cards.end());
+    const RegisterMap cardSettingsMap = CardSettings::registerMap();
+    map.insert(map.end(), cardSettingsMap.begin(), cardSettingsMap.end());
     const RegisterMap statisticsMap = QmrStatistics::registerMap();
     map.insert(map.end(), statisticsMap.begin(), statisticsMap.end());
     return map;
@@ -603,6 +605,7 @@ BoardModel::RegisterMap QmrBoard::registerMap()
 QmrBoard::QmrBoard(std::uint32_t seed)
     : BoardModel(Dialect::K57, seed)
     , expansionCards(seed)
+    , cardSettings(expansionCards)
     , statistics(seed)
 {
     loadDefaults(0);
@@ -644,6 +647,7 @@ std::vector<BoardModel::RegisterRange> QmrBoard::persistentRegisters() const
 
 void QmrBoard::onStateRestored()
 {
+    cardSettings.apply(*this);
     applyConfiguration(0);
     applyConfiguration(kFarSide);
     applyEthernetSettings();
@@ -699,6 +703,12 @@ void QmrBoard::fitCard(Side side, unsigned position, CardKind kind, std::optiona
     static constexpr ExpansionCards::Kind kKinds[]
         = { ExpansionCards::Kind::Ex, ExpansionCards::Kind::Vdx, ExpansionCards::Kind::Dx };
     expansionCards.fit(*this, page, kKinds[int(kind)], side == Side::Far);
+    cardSettings.store(*this);
+}
+
+void QmrBoard::storeCardSettings()
+{
+    cardSettings.store(*this);
 }
 
 void QmrBoard::setOpticalLink(Side side, LinkState state)
@@ -917,6 +927,7 @@ void QmrBoard::onRegisterWritten(
     unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after)
 {
     expansionCards.onRegisterWritten(*this, page, reg, before, after);
+    cardSettings.onRegisterWritten(*this, page, reg, before, after);
     const unsigned side = page >= kSfpIdentification + kFarSide ? kFarSide : 0;
     if (page - side == kSettingsMemory && reg == kConfiguration)
         applyConfiguration(side);

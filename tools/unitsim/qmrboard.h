@@ -29,6 +29,10 @@
 // The settings-valid flag 0x43:0x01 is only held: the pages set it after every unlock, and the
 // unit takes the settings whether it is set or not.
 //
+// The cards take their settings through staging registers and triggers of their own (DX: the
+// card page 0x46-0x49 from 0xC0; EX and VDX: the settings page), which copy them into the status
+// registers of the near card and, across the expansion link, of the far card (see CardSettings).
+//
 // Triggers. Register 0x43:0x83 going from 0 to 1 copies the far-side settings window into the far
 // motherboard's settings memory. The window is the single register 0x43:0x82 (the far card's
 // configuration byte, landing in 0x60:0x01): 0x83 itself is the trigger, so nothing else fits.
@@ -61,7 +65,7 @@
 //
 // Persistence (StateFile): the settings memories 0x40 and 0x60 whole, the EX and VDX settings
 // pages and the DX settings registers 0xC0-0xFF, each without its lock and statistics resets, so
-// a power cycle locks everything again.
+// a power cycle locks everything again. At power-up the cards run the settings those hold.
 //
 // The motherboards out of the box: firmware 3 on FPGA revision 0xC2, a revision 6 board of speed
 // grade H1, identity texts in EEPROM7, rails and temperatures near their nominal values that
@@ -73,6 +77,7 @@
 //
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
+#include "cardsettings.h"
 #include "expansioncards.h"
 #include "qmrstatistics.h"
 #include "sfptransceiver.h"
@@ -138,6 +143,10 @@ public:
     void setTransceiverProfile(Side side, const TransceiverProfile& profile);
     // The loss of the fibre into `receivingSide`: it receives the other side's power less this.
     void setFibreLoss(Side receivingSide, double dB);
+
+    // After a scenario changed the cards' status registers: their settings registers take what
+    // the status pages now show, as if the cards had been set up that way.
+    void storeCardSettings();
 
     std::vector<RegisterRange> persistentRegisters() const override;
     void onStateRestored() override;
@@ -209,6 +218,8 @@ private:
     std::array<std::optional<Bytes>, 2> outputBeforeGenerator;
     // What the cards report on their status pages.
     ExpansionCards expansionCards;
+    // How the cards take their settings; reads which cards expansionCards holds.
+    CardSettings cardSettings;
     // The motherboards' internal statistics (engineering screen).
     QmrStatistics statistics;
 };

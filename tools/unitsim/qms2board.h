@@ -5,10 +5,16 @@
 // not answer, so a host must send "u 77,01." or "u 77,02." first, as the pages do. Nothing is
 // selected after power-up. "i" answers the seven status bytes and "t" the twelve telemetry bytes;
 // "z" fails, since only an XFP board answers it. By default the board is a single-channel (MSA)
-// console board, so 0x58/0x59 are absent.
+// console board, so 0x58/0x59 are absent; a scenario that makes them present gets a second,
+// externally calibrated transceiver (the first is internally calibrated), so one dual board
+// shows both calibration kinds. The chip temperature and the optical readings drift.
 //
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
+#include "sfptransceiver.h"
+
+#include <array>
+#include <optional>
 
 namespace unitsim {
 
@@ -27,6 +33,21 @@ protected:
     bool selectMuxChannels(unsigned address, std::uint8_t channels) override;
 
 private:
+    // One optical channel: its transceiver, where its two pages sit and what it measures.
+    struct Channel
+    {
+        SfpTransceiver sfp;
+        unsigned identificationPage;
+        unsigned diagnosticsPage;
+        SfpTransceiver::Readings nominal;
+    };
+
+    void driftTelemetry();
+    void driftReadings(const Channel& channel);
+
+    std::array<Channel, 2> channels;
+    // Chip temperature, reference and input counts as the board started.
+    std::optional<std::array<unsigned, 3>> telemetryNominal;
     std::uint8_t selectedChannels = 0;
 };
 

@@ -514,6 +514,8 @@ void Scenario::applyTo(BoardModel& board) const
     }
     for (const RegisterOverride& r : registers)
         board.load(r.page, r.reg, r.bytes);
+    if (auto* qmr = dynamic_cast<QmrBoard*>(&board))
+        qmr->storeCardSettings();
     for (const ReplyOverride& reply : replies) {
         if (reply.data)
             board.setInfoReply(reply.command, *reply.data);

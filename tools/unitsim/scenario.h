@@ -32,6 +32,9 @@
 //                "refuseUnlock": false, "disconnectAfter": 3, "replyDelayMs": 20}
 //   }
 //
+// On a QMR the expansion cards' settings registers then take what their status pages show, so a
+// scenario sets a card's settings on its status page and the card keeps them (CardSettings).
+//
 // Numbers are hexadecimal with a "0x" prefix or decimal without; bytes are two hexadecimal digits
 // each, separated by blanks or commas; powers are decimal dBm. An "sfp" entry changes only the
 // settings it names, and an "rxDbm" sets the fibre loss into that side (the other side's "txDbm"

@@ -27,6 +27,9 @@ struct SimulatorOptions
     FaultOptions faults;
     bool help = false;
     bool printRegisterMap = false; // print the board models' register maps and stop
+    // Print "command <line>" for every command line heard, so a test can count what reached the
+    // unit (including what a fault leaves unanswered).
+    bool logCommands = false;
 };
 
 } // namespace unitsim

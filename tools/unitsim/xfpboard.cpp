@@ -78,12 +78,17 @@ XfpBoard::XfpBoard(std::uint32_t seed)
     setInfoReply(ConsoleCommand::Kind::Probe, { 0x01 });
 }
 
+// The temperature drifts around what the board started with after its scenario, so that a
+// scenario's hot module stays hot.
 void XfpBoard::tick()
 {
     Bytes* status = infoReply(ConsoleCommand::Kind::Identify);
-    if (status && status->size() > kCoreTemperature)
-        (*status)[kCoreTemperature]
-            = std::uint8_t(drifted(kCoreTemperatureNominal, kCoreTemperatureSpread));
+    if (!status || status->size() <= kCoreTemperature)
+        return;
+    if (!temperatureNominal)
+        temperatureNominal = (*status)[kCoreTemperature];
+    (*status)[kCoreTemperature]
+        = std::uint8_t(drifted(int(*temperatureNominal), kCoreTemperatureSpread));
 }
 
 } // namespace unitsim

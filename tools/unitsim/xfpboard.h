@@ -6,6 +6,8 @@
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
 
+#include <optional>
+
 namespace unitsim {
 
 class XfpBoard : public BoardModel
@@ -17,6 +19,10 @@ public:
     static RegisterMap registerMap();
 
     void tick() override;
+
+private:
+    // The core temperature as the board started.
+    std::optional<std::uint8_t> temperatureNominal;
 };
 
 } // namespace unitsim

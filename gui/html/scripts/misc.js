@@ -509,6 +509,14 @@ function getSerialProtocolSetting(consoleSide, channel) {
   return "RS-485 Custom";
 }
 
+// Which of a serial channel's controls its choices lock: termination means something only on the
+// differential lines (RS-422, RS-485), the turn-around only on RS-485, and the custom time-out
+// value only when the custom (programmable) turn-around is chosen.
+function serialChoiceLocks(protocol, customChosen) {
+  var rs485 = protocol === "RS-485";
+  return { termination: protocol !== "RS-422" && !rs485, timeouts: !rs485, custom: !rs485 || !customChosen };
+}
+
 function getSerialTimeout(consoleSide, channel) {
   return serialTimeout(consoleEEPROM6, serialConfigRegister(consoleSide, channel),
     SERIAL_TIMEOUT_MINIMUM);

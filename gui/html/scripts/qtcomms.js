@@ -129,6 +129,16 @@ function connectSignals(bridge) {
 // becomes) connected starts the screen's reads, cached pages are shown at once, and the page,
 // hidden until then, appears. `onStarted` runs last, for what a screen adds.
 function startStatusScreen(onStarted) {
+  startPolledScreen(startDataRefresh, loadCachedi2c, onStarted);
+}
+
+// The same for the QMS2 and XFP screens, which poll their own command lists; `replayCache`
+// replaces the replay of the cached slots for a screen that must not trust them.
+function startMediaConverterScreen(onStarted, replayCache) {
+  startPolledScreen(startMediaConverterDataRefresh, replayCache || loadCachedMediaConverteri2c, onStarted);
+}
+
+function startPolledScreen(startRefresh, replayCache, onStarted) {
   init_qtcomms(function () {
     window.on_board_enabled = function (enabled) {
       if (!enabled) {
@@ -138,12 +148,12 @@ function startStatusScreen(onStarted) {
       if (indicator) {
         indicator.className = SPINNER_CLASS;
       }
-      startDataRefresh();
+      startRefresh();
     };
     if (!offlineModeEnabled()) {
       window.on_board_enabled(board_enabled);
     }
-    loadCachedi2c();
+    replayCache();
     document.body.style.visibility = "visible";
     if (onStarted) {
       onStarted();

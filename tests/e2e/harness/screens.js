@@ -99,17 +99,18 @@ async function screenshotsDown(app, name, { top = name, middleAbove = 300 } = {}
   await app.page.evaluate(() => window.scrollTo(0, 0));
 }
 
-// A real mouse click on an element of the header frame.
-async function clickInHeader(app, selector) {
-  const point = await app.page.waitFor((sel) => {
-    const frame = document.getElementById('headerQMR');
+// A real mouse click on an element of the header frame (the QMR one unless `frameId` names
+// another board's).
+async function clickInHeader(app, selector, frameId = 'headerQMR') {
+  const point = await app.page.waitFor((sel, id) => {
+    const frame = document.getElementById(id);
     const element = frame && frame.contentDocument && frame.contentDocument.querySelector(sel);
     if (!element) return undefined;
     const outer = frame.getBoundingClientRect();
     const inner = element.getBoundingClientRect();
     if (inner.width === 0 || inner.height === 0) return undefined;
     return { x: outer.left + inner.left + inner.width / 2, y: outer.top + inner.top + inner.height / 2 };
-  }, { what: `${selector} in the header` }, selector);
+  }, { what: `${selector} in the header` }, selector, frameId);
   const mouse = { x: point.x, y: point.y, button: 'left', clickCount: 1 };
   await app.page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: point.x, y: point.y });
   await app.page.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...mouse });

@@ -27,6 +27,11 @@ class SimulatedUnit {
     this.com = com;
     this.port = `COM${com}`;
     this.pty = pty;
+    // With --log-commands the unit prints a line for every command it hears.
+    this.commandsHeard = 0;
+    process.on('line', (line) => {
+      if (line.startsWith('command ')) this.commandsHeard += 1;
+    });
   }
 
   // SIGTERM lets the simulator remove its port link, as when a cable is pulled.

@@ -1,7 +1,7 @@
 'use strict';
-// Puts the QMR header into a screen opened with openPage the way the screens carry it: a frame
-// "headerQMR" whose document holds the body of header.html and runs header.js, so that the
-// header's window.parent is the screen. The frame's timers run on the screen's fake clock, and
+// Puts a board's header (the QMR one unless told) into a screen opened with openPage the way the
+// screens carry it: a frame ("headerQMR" for the QMR) whose document holds the body of the
+// header's markup and runs its scripts, so that the header's window.parent is the screen. The frame's timers run on the screen's fake clock, and
 // errors thrown in the frame land in page.errors.
 const { scriptText } = require('./pagewindow');
 
@@ -13,17 +13,26 @@ function htmlBody(relative) {
   return match[1].replace(/<script\b[\s\S]*?<\/script>/g, '');
 }
 
-function addHeaderFrame(page) {
+// The ribbons of the three boards: frame id, markup, and the scripts their markup loads.
+const RIBBONS = {
+  QMR: { frameId: 'headerQMR', html: 'K57-QMR/header.html', scripts: ['K57-QMR/scripts/header.js'] },
+  QMS2: { frameId: 'headerQMS2', html: 'K57-QMS2/QMS-header.html',
+    scripts: ['K57-QMS2/scripts/QMS-header.js', 'K57-QMR/scripts/header.js'] },
+  XFP: { frameId: 'headerXFP', html: 'K57-XFP/XFP-header.html',
+    scripts: ['K57-XFP/scripts/XFP-header.js', 'K57-QMR/scripts/header.js'] },
+};
+
+function addHeaderFrame(page, ribbon = RIBBONS.QMR) {
   const frame = page.document.createElement('iframe');
-  frame.id = 'headerQMR';
+  frame.id = ribbon.frameId;
   frame.className = 'ribbon-iframe';
   page.document.body.prepend(frame);
   const window = frame.contentWindow;
   page.clock.install(window);
   window.addEventListener('error', (event) => page.errors.push(event.error || event.message));
-  window.document.body.innerHTML = htmlBody('K57-QMR/header.html');
+  window.document.body.innerHTML = htmlBody(ribbon.html);
   window.eval(scriptText('scripts/screens.js'));
-  window.eval(scriptText('K57-QMR/scripts/header.js'));
+  for (const script of ribbon.scripts) window.eval(scriptText(script));
   return {
     frame,
     window,
@@ -33,4 +42,4 @@ function addHeaderFrame(page) {
   };
 }
 
-module.exports = { addHeaderFrame, htmlBody };
+module.exports = { addHeaderFrame, htmlBody, RIBBONS };

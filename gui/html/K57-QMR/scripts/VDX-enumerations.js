@@ -9,6 +9,7 @@
 // Status registers (S near, S + VDX_Remote_Status far)
 
 var VDX_HWRevision = 0x05; // upper nibble: hardware code
+var VDX_HW_CODE_BITS = 0xF0; // of VDX_HWRevision
 var VDX_TTL_HW_CODE = 0x10; // cards below this code have no TTL
 
 // Video channels present (clear = present), then the expansion link and the card mode

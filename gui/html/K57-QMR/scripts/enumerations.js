@@ -190,6 +190,8 @@ var serial_ALWAYS_SET = 0x10;
 var serial_FIXED_TURNAROUND = 0x20; // clear: the programmed time-out applies
 var serial_TTL = 0x40;
 var serial_PCBA_REV_10 = 0x80; // set when the card's PCBA revision code is 0x10 or higher
+// What a TTL channel becomes on hardware without a TTL driver: RS-485, fixed 2 us turn-around.
+var serial_TTL_FALLBACK = serial_ALWAYS_SET | serial_FIXED_TURNAROUND;
 // Programmable time-out unit (us per count) and its largest count.
 var SERIAL_TIMEOUT_MINIMUM = 0.2692;
 var SERIAL_TIMEOUT_MAXIMUM_COUNT = 0xFFFF;
@@ -340,6 +342,7 @@ var FOS_REVISION = 0xE2; // firmware number below FOS_FIRMWARE
 var FOS_REVISION_FW4 = 0xB4; // firmware number FOS_FIRMWARE or more
 var FOS_FIRMWARE = 4;
 var PCBA_TTL_CODE = 0x10; // PCBA revision code from which TTL is available
+var TTL_MOTHERBOARD_REVISION = 6; // getHardwareRevision of that code
 // A revision 8 motherboard with this microcontroller firmware is revision 9.
 var MOTHERBOARD_REVISION_9_FIRMWARE = 0xB0;
 // Hidden supply rails read as off, not as an error, from this microcontroller firmware on.

@@ -1,6 +1,10 @@
 // Header ribbon of the QMR screens. It runs in the frame "headerQMR" of the screen that contains
 // it and works on that screen: it installs the screen's navigation (loadurl) and the bridge hooks
 // there, and reaches the unit only through the screen's qtobj.
+//
+// The QMS2 and XFP ribbons are this one with fewer items: their own script, loaded first, sets
+// RIBBON_BOARD = { boardType, screenLinks: { link id: screen address }, restoresPortAfterOffline }
+// and their markup leaves out what the board lacks (link lamps, the debug-comms switch).
 
 var host = window.parent;
 
@@ -10,7 +14,9 @@ var BOARD_TYPE_SCREENS = {
   "K57-QMS2": BOARD_START_SCREENS.QMS2,
   "K57-XFP": BOARD_START_SCREENS.XFP
 };
-var DEFAULT_BOARD_TYPE = "K57-QMR";
+var ribbonBoard = Object.assign({ boardType: "K57-QMR", screenLinks: {}, restoresPortAfterOffline: true },
+  typeof RIBBON_BOARD === "undefined" ? {} : RIBBON_BOARD);
+var DEFAULT_BOARD_TYPE = ribbonBoard.boardType;
 
 // Connection lamp by board status: None, Connecting, Connected, Lost, Unavailable.
 var CONNECTION_LOOKS = ["status error", "status partial", "status good", "status error", "status error"];
@@ -40,8 +46,16 @@ function goTo(address) {
   };
 }
 
+function boardLinkActions() {
+  var actions = {};
+  Object.keys(ribbonBoard.screenLinks).forEach(function (id) {
+    actions[id] = goTo(ribbonBoard.screenLinks[id]);
+  });
+  return actions;
+}
+
 // What each ribbon link does while it is live.
-var LINK_ACTIONS = {
+var LINK_ACTIONS = Object.assign({
   "Nav-Stack": goTo(SCREENS.stackView),
   "Nav-Optical": goTo(SCREENS.optical),
   "Nav-Engineering": goTo(SCREENS.advanced),
@@ -51,7 +65,7 @@ var LINK_ACTIONS = {
   },
   "Nav-Offline": exitOfflineMode,
   "settings-button": toggleSettingsMenu
-};
+}, boardLinkActions());
 
 // Connection lamp --------------------------------------------------------------------------------
 
@@ -71,8 +85,9 @@ function showBoardStatus(status) {
   if (look) setConnectionLook(look);
 }
 
+// None on a ribbon without the optical link.
 function linkLamps() {
-  return [byId("uplinkStatus"), byId("downlinkStatus")];
+  return [byId("uplinkStatus"), byId("downlinkStatus")].filter(Boolean);
 }
 
 function darkenLinkLamps() {
@@ -85,8 +100,9 @@ function hideLinkLamps() {
   linkLamps().forEach(function (lamp) {
     lamp.className = "hidden status off";
   });
-  byId("uplinkArrow").classList.add("hidden");
-  byId("downlinkArrow").classList.add("hidden");
+  ["uplinkArrow", "downlinkArrow"].map(byId).filter(Boolean).forEach(function (arrow) {
+    arrow.classList.add("hidden");
+  });
 }
 
 // Settings and advanced screens read the unit in bursts with pauses of their own, so silence
@@ -175,7 +191,8 @@ function closeMenus() {
 
 function openSettingsMenu() {
   closeMenus();
-  byId("debugComms").checked = host.get_show_debug_comms();
+  var debugComms = byId("debugComms");
+  if (debugComms) debugComms.checked = host.get_show_debug_comms();
   byId("settings").classList.remove("hidden");
   fitFrameToMenu();
 }
@@ -238,7 +255,7 @@ function exitOfflineMode() {
     if (answer !== "true") return;
     host.setOfflineMode(false);
     var port = host.sessionStorage.getItem("preOfflineCOM");
-    if (port) host.qtobj.update_port_selection(port);
+    if (port && ribbonBoard.restoresPortAfterOffline) host.qtobj.update_port_selection(port);
   });
 }
 
@@ -285,7 +302,7 @@ function connectRibbon() {
   });
   byId("ports").addEventListener("change", choosePort);
   byId("boardtypes").addEventListener("change", chooseBoardType);
-  byId("debugComms").addEventListener("change", chooseDebugComms);
+  if (byId("debugComms")) byId("debugComms").addEventListener("change", chooseDebugComms);
   document.addEventListener("click", closeMenuOnClickOutside);
 }
 

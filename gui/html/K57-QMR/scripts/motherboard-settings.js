@@ -496,17 +496,17 @@ function populateSerial(side, channel) {
   MS_PROTOCOLS.forEach(function (entry) {
     msSetChecked(msId(side, prefix + entry.suffix), entry.label === protocol);
   });
-  var rs485 = protocol === "RS-485";
+  var locks = serialChoiceLocks(protocol, setting === "RS-485 Custom");
   MS_TIMEOUTS.forEach(function (entry) {
     msSetChecked(msId(side, prefix + entry.suffix), entry.setting === setting);
-    msLock(msId(side, prefix + entry.suffix), !rs485);
+    msLock(msId(side, prefix + entry.suffix), locks.timeouts);
   });
   var units = msWord(consoleEEPROM6, register + 1);
   msSetText(msId(side, prefix + "ProgramValue"), String(Math.round(units * SERIAL_TIMEOUT_MINIMUM)));
-  msLock(msId(side, prefix + "ProgramValue"), setting !== "RS-485 Custom");
+  msLock(msId(side, prefix + "ProgramValue"), locks.custom);
   msSetChecked(msId(side, prefix + "120Term"),
     (msByte(consoleEEPROM6, register) & serial_TERMINATION) !== 0);
-  msLock(msId(side, prefix + "120Term"), protocol === "TTL" || protocol === "RS-232");
+  msLock(msId(side, prefix + "120Term"), locks.termination);
   msLock(msId(side, prefix + "TTL"), msFirmware(side).pcba < PCBA_TTL_CODE);
 }
 
@@ -739,20 +739,22 @@ function msSerialChoice(serialId, table) {
 
 function ProtocolUpdated(input, serialId, first, second, third) {
   elementUpdated(input, first, second, third);
+  msLockSerialChannel(serialId);
+}
+
+function msLockSerialChannel(serialId) {
   var protocol = msSerialChoice(serialId, MS_PROTOCOLS);
-  var label = protocol ? protocol.label : "";
-  var terminated = label === "RS-422" || label === "RS-485";
-  msLock(msSerialControl(serialId, "120Term").id, !terminated);
+  var locks = serialChoiceLocks(protocol ? protocol.label : "", msSerialControl(serialId, "Prog").checked);
+  msLock(msSerialControl(serialId, "120Term").id, locks.termination);
   MS_TIMEOUTS.forEach(function (entry) {
-    msLock(msSerialControl(serialId, entry.suffix).id, label !== "RS-485");
+    msLock(msSerialControl(serialId, entry.suffix).id, locks.timeouts);
   });
-  var programmable = msSerialControl(serialId, "Prog").checked;
-  msLock(msSerialControl(serialId, "ProgramValue").id, label !== "RS-485" || !programmable);
+  msLock(msSerialControl(serialId, "ProgramValue").id, locks.custom);
 }
 
 function TimeoutConfigUpdated(input, serialId, first, second) {
   elementUpdated(input, first, second);
-  msLock(msSerialControl(serialId, "ProgramValue").id, !msSerialControl(serialId, "Prog").checked);
+  msLockSerialChannel(serialId);
 }
 
 function CustomTimeoutUpdated(input) {

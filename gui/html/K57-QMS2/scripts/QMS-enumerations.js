@@ -11,6 +11,16 @@ var QMS_MUX_ADDRESS = 0x77;
 var QMS_MUX_EEPROM = 0x01; // reaches QMS_EEPROM
 var QMS_MUX_OPTICS = 0x02; // reaches A0Addr, A2Addr, B0Addr, B2Addr
 
+// The command texts of the QMS2 refresh lists (without their line end): a bus selection, and a
+// whole-slot read of a page behind it.
+function qmsBusSelectCommand(bus) {
+  return "u " + QMS_MUX_ADDRESS.toString(16) + "," + ("0" + bus.toString(16)).slice(-2) + ".";
+}
+
+function qmsSlotReadCommand(page) {
+  return "v " + ("0" + page.toString(16).toUpperCase()).slice(-2) + " 00 0100";
+}
+
 // Board memory (QMS_EEPROM): identity texts of IDENTITY_TEXT_LENGTH characters each.
 var QMS_SERIAL_NUMBER = 0x00;
 var QMS_DATE_CODE = 0x10;
@@ -98,3 +108,17 @@ var UnknownBoard = 5;
 var DESCRIPTION_OPTICAL_SFP = 0x03;
 var DESCRIPTION_DUAL_TRANSMITTER = 0x81;
 var DESCRIPTION_DUAL_RECEIVER = 0x82;
+
+// Card measurement limits: green inside, red at or beyond.
+var QMS_INPUT_VOLTAGE_HIGH = 13;
+var QMS_INPUT_VOLTAGE_LOW = 4.5;
+var QMS_REFERENCE_VOLTAGE_HIGH = 3.4;
+var QMS_REFERENCE_VOLTAGE_LOW = 3.2;
+var QMS_CHIP_TEMPERATURE_HIGH = 100;
+var QMS_CHIP_TEMPERATURE_LOW = -40;
+var QMS_ADC_VOLTS = 3.3; // full scale of the microcontroller's 10-bit converter
+var QMS_ADC_COUNTS = 1023;
+
+// Board memory: identity bytes outside this range (0x2A, 0xFF: unprogrammed) are left out.
+var QMS_IDENTITY_BYTE_ABOVE = 0x2C;
+var QMS_IDENTITY_BYTE_BELOW = 0x7B;
