@@ -1341,3 +1341,96 @@ function isValidConfiguration(type, speed, quality, pattern) {
       (setup.patterns === null || setup.patterns.indexOf(pattern) !== -1);
   });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Settings form controls: the rows, radio groups, toggles and text boxes the settings screens
+// are built from, by element id.
+
+function formLabel(forId, text) {
+  var label = newElement("label", "", text);
+  label.htmlFor = forId;
+  return label;
+}
+
+function formInput(type, id, onChange) {
+  var input = document.createElement("input");
+  input.type = type;
+  input.id = id;
+  input.onchange = function () {
+    onChange(input);
+  };
+  return input;
+}
+
+function formRadio(id, group, text, onChange) {
+  var wrap = newElement("span", "ms-choice");
+  var input = formInput("radio", id, onChange);
+  input.name = group;
+  wrap.appendChild(input);
+  wrap.appendChild(formLabel(id, text));
+  return wrap;
+}
+
+function formToggle(id, onChange) {
+  var wrap = newElement("label", "switch");
+  wrap.appendChild(formInput("checkbox", id, onChange));
+  wrap.appendChild(newElement("span", "slider"));
+  return wrap;
+}
+
+function formText(id, onInput) {
+  var wrap = newElement("span", "ms-text");
+  var input = document.createElement("input");
+  input.type = "text";
+  input.id = id;
+  input.oninput = function () {
+    onInput(input);
+  };
+  var error = newElement("span", "field-error hidden");
+  error.id = id + "_error";
+  wrap.appendChild(input);
+  wrap.appendChild(error);
+  return wrap;
+}
+
+function formRow(title, cells, id) {
+  var row = newElement("div", "ms-row");
+  if (id) {
+    row.id = id;
+  }
+  row.appendChild(newElement("span", "ms-row-title", title));
+  var body = newElement("span", "ms-row-cells");
+  cells.forEach(function (cell) {
+    body.appendChild(cell);
+  });
+  row.appendChild(body);
+  return row;
+}
+
+function formSection(title, rows) {
+  var section = newElement("div", "ms-section");
+  section.appendChild(newElement("h3", "section-title", title));
+  rows.forEach(function (row) {
+    section.appendChild(row);
+  });
+  return section;
+}
+
+// A radio group: choices are [id, text]; the handler gets the chosen input and the ids of the
+// other members, which the change marking clears.
+function formGroup(group, choices, handler) {
+  var ids = choices.map(function (choice) {
+    return choice[0];
+  });
+  return choices.map(function (choice) {
+    return formRadio(choice[0], group, choice[1], function (input) {
+      handler.apply(null, [input].concat(formOthers(ids, input.id)));
+    });
+  });
+}
+
+function formOthers(ids, id) {
+  return ids.filter(function (other) {
+    return other !== id;
+  });
+}

@@ -54,9 +54,9 @@ function dxConsoleMode(page) {
 // Columns
 
 function buildDxColumn(side, column) {
-  column.appendChild(cardSection("Configurations", cardModeRows(side, function (input, other) {
+  column.appendChild(formSection("Configurations", cardModeRows(side, function (input, other) {
     CardModeUpdated(input, other, otherSide(side) + "_boardconfig_console", otherSide(side) + "_boardconfig_remote");
-  }).concat([cardRow("LED Configuration", cardGroup(side + "_panelconfig", [
+  }).concat([formRow("LED Configuration", formGroup(side + "_panelconfig", [
     [side + "_panelconfig_default", "Default"], [side + "_panelconfig_panel", "LED Panel Option"]], panelUpdated))])));
   var rows = [];
   DX_CHANNEL_LIST.forEach(function (channel) {
@@ -67,7 +67,7 @@ function buildDxColumn(side, column) {
       termination: TerminationUpdated
     }));
   });
-  column.appendChild(cardSection("Serial Data", rows));
+  column.appendChild(formSection("Serial Data", rows));
 }
 
 function otherSide(side) {

@@ -74,47 +74,47 @@ function exSyncedControls(port) {
 function exNegotiationSection(side, port) {
   var rows = [];
   if (side === "local") {
-    rows.push(cardRow("Remote Link Speed Sync", [cardToggle(exRlssId(port), function (input) {
+    rows.push(formRow("Remote Link Speed Sync", [formToggle(exRlssId(port), function (input) {
       RLSSUpdated(input, EX_PORTS.indexOf(port) + 1);
     })]));
   }
-  var forced = cardRow("Negotiation Mode", cardGroup(side + "Negotiation" + port.name,
+  var forced = formRow("Negotiation Mode", formGroup(side + "Negotiation" + port.name,
     [[exForcedId(side, port), "Forced"], [exAutomaticId(side, port), "Automatic"]], NegotiationUpdated)
     .concat([newElement("span", "ms-alert", "Switching to Automatic Mode is Recommended")]),
   exForcedId(side, port) + "row");
   forced.classList.add("hidden");
   rows.push(forced);
-  return cardSection("Ethernet " + port.name + ": Negotiation", rows);
+  return formSection("Ethernet " + port.name + ": Negotiation", rows);
 }
 
 function exAdvertisingSection(side, port) {
-  var header = cardRow("", ["10BT", "100BT", "1000BT"].map(function (text) {
+  var header = formRow("", ["10BT", "100BT", "1000BT"].map(function (text) {
     return newElement("span", "ms-column-title", text);
   }));
   var toggles = function (from) {
     return EX_ADVERTISING.slice(from, from + 3).map(function (entry) {
-      return cardToggle(exPortId(side, entry.id, port), BTUpdated);
+      return formToggle(exPortId(side, entry.id, port), BTUpdated);
     });
   };
-  return cardSection("Ethernet " + port.name + ": Advertised Link", [header,
-    cardRow("Full Duplex", toggles(0)), cardRow("Half Duplex", toggles(3))]);
+  return formSection("Ethernet " + port.name + ": Advertised Link", [header,
+    formRow("Full Duplex", toggles(0)), formRow("Half Duplex", toggles(3))]);
 }
 
 function exMasterSlaveSection(side, port) {
   var id = function (name) {
     return exPortId(side, name, port);
   };
-  return cardSection("Ethernet " + port.name + ": Master / Slave", [
-    cardRow("Mode", cardGroup(id("masterslave_mode"), [[id("masterslave_auto"), "Automatic"],
+  return formSection("Ethernet " + port.name + ": Master / Slave", [
+    formRow("Mode", formGroup(id("masterslave_mode"), [[id("masterslave_auto"), "Automatic"],
       [id("masterslave_manual"), "Manual"]], ManualAutoUpdated)),
-    cardRow("Preference", cardGroup(id("masterslave_preference"), [[id("masterslave_master"), "Master"],
+    formRow("Preference", formGroup(id("masterslave_preference"), [[id("masterslave_master"), "Master"],
       [id("masterslave_slave"), "Slave"]], PreferenceUpdated))
   ]);
 }
 
 function buildExColumn(side, column) {
-  column.appendChild(cardSection("Configurations", cardModeRows(side, CardModeUpdated).concat([
-    cardRow("Expansion Setting", cardGroup(side + "_expansion", [[side + "_expansion_single", "Single"],
+  column.appendChild(formSection("Configurations", cardModeRows(side, CardModeUpdated).concat([
+    formRow("Expansion Setting", formGroup(side + "_expansion", [[side + "_expansion_single", "Single"],
       [side + "_expansion_dual", "Dual"]], ExpansionUpdated))])));
   EX_PORTS.forEach(function (port) {
     column.appendChild(exNegotiationSection(side, port));

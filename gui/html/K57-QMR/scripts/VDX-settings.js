@@ -74,13 +74,13 @@ function vdxVideoSection(side) {
   VDX_VIDEO_CHANNELS.forEach(function (video) {
     var ids = vdxVideoIds(side, video);
     var identifier = (side === "local" ? 0 : 2) + video.number;
-    rows.push(cardRow("Video " + video.number + " Status", [cardToggle(ids.enabled, function (input) {
+    rows.push(formRow("Video " + video.number + " Status", [formToggle(ids.enabled, function (input) {
       videoEnableUpdated(input, identifier);
     })]));
-    rows.push(cardRow("Direction", cardGroup(side + "_direction" + video.number, [[ids.output, "Output"],
+    rows.push(formRow("Direction", formGroup(side + "_direction" + video.number, [[ids.output, "Output"],
       [ids.input, "Input"]], videoDirectionUpdated)));
   });
-  return cardSection("Video", rows);
+  return formSection("Video", rows);
 }
 
 function vdxSerialSection(side) {
@@ -94,23 +94,23 @@ function vdxSerialSection(side) {
         termination: TerminationUpdated
       }));
   });
-  return cardSection("Serial Data", rows);
+  return formSection("Serial Data", rows);
 }
 
 function vdxLedSection(side) {
-  var rows = [cardRow("LED Header Option", cardGroup(side + "_header", [[side + "_header_a", "Option A"],
+  var rows = [formRow("LED Header Option", formGroup(side + "_header", [[side + "_header_a", "Option A"],
     [side + "_header_b", "Option B"]], headerUpdated))];
   VDX_CHANNEL_LIST.forEach(function (channel) {
     var prefix = vdxPrefix(side, channel);
-    rows.push(cardRow("Serial " + channel + " Activity", cardGroup(prefix + "activity", VDX_ACTIVITY.map(function (entry) {
+    rows.push(formRow("Serial " + channel + " Activity", formGroup(prefix + "activity", VDX_ACTIVITY.map(function (entry) {
       return [prefix + entry.suffix, entry.label];
     }), LEDModeUpdated)));
   });
-  return cardSection("LED Headers", rows);
+  return formSection("LED Headers", rows);
 }
 
 function buildVdxColumn(side, column) {
-  column.appendChild(cardSection("Configurations", cardModeRows(side, CardModeUpdated)));
+  column.appendChild(formSection("Configurations", cardModeRows(side, CardModeUpdated)));
   column.appendChild(vdxVideoSection(side));
   column.appendChild(vdxSerialSection(side));
   column.appendChild(vdxLedSection(side));

@@ -67,98 +67,9 @@ function cardWord(page, register) {
 // ---------------------------------------------------------------------------------------------
 // Building the columns
 
-function cardLabel(forId, text) {
-  var label = newElement("label", "", text);
-  label.htmlFor = forId;
-  return label;
-}
-
-function cardInput(type, id, onChange) {
-  var input = document.createElement("input");
-  input.type = type;
-  input.id = id;
-  input.onchange = function () {
-    onChange(input);
-  };
-  return input;
-}
-
-function cardRadio(id, group, text, onChange) {
-  var wrap = newElement("span", "ms-choice");
-  var input = cardInput("radio", id, onChange);
-  input.name = group;
-  wrap.appendChild(input);
-  wrap.appendChild(cardLabel(id, text));
-  return wrap;
-}
-
-function cardToggle(id, onChange) {
-  var wrap = newElement("label", "switch");
-  wrap.appendChild(cardInput("checkbox", id, onChange));
-  wrap.appendChild(newElement("span", "slider"));
-  return wrap;
-}
-
-function cardText(id, onInput) {
-  var wrap = newElement("span", "ms-text");
-  var input = document.createElement("input");
-  input.type = "text";
-  input.id = id;
-  input.oninput = function () {
-    onInput(input);
-  };
-  var error = newElement("span", "field-error hidden");
-  error.id = id + "_error";
-  wrap.appendChild(input);
-  wrap.appendChild(error);
-  return wrap;
-}
-
-function cardRow(title, cells, id) {
-  var row = newElement("div", "ms-row");
-  if (id) {
-    row.id = id;
-  }
-  row.appendChild(newElement("span", "ms-row-title", title));
-  var body = newElement("span", "ms-row-cells");
-  cells.forEach(function (cell) {
-    body.appendChild(cell);
-  });
-  row.appendChild(body);
-  return row;
-}
-
-function cardSection(title, rows) {
-  var section = newElement("div", "ms-section");
-  section.appendChild(newElement("h3", "section-title", title));
-  rows.forEach(function (row) {
-    section.appendChild(row);
-  });
-  return section;
-}
-
-// A radio group: choices are [id, text]; the handler gets the chosen input and the ids of the
-// other members, which the change marking clears.
-function cardGroup(group, choices, handler) {
-  var ids = choices.map(function (choice) {
-    return choice[0];
-  });
-  return choices.map(function (choice) {
-    return cardRadio(choice[0], group, choice[1], function (input) {
-      handler.apply(null, [input].concat(cardOthers(ids, input.id)));
-    });
-  });
-}
-
-function cardOthers(ids, id) {
-  return ids.filter(function (other) {
-    return other !== id;
-  });
-}
-
 // The card mode rows with their note; `handler(input, other)`.
 function cardModeRows(side, handler) {
-  return [cardRow("Card Mode", cardGroup(side + "_boardconfig", [[side + "_boardconfig_console", "Console"],
+  return [formRow("Card Mode", formGroup(side + "_boardconfig", [[side + "_boardconfig_console", "Console"],
     [side + "_boardconfig_remote", "Remote"]], handler)), newElement("div", "ms-note", CARD_MODE_NOTE)];
 }
 
@@ -173,18 +84,18 @@ function cardSerialRows(title, prefix, serialId, handlers) {
   var radios = function (table, group, handler) {
     return table.map(function (entry) {
       var id = prefix + entry.suffix;
-      return cardRadio(id, prefix + group, entry.label, function (input) {
-        handler.apply(null, [input, serialId].concat(cardOthers(ids(table), id)));
+      return formRadio(id, prefix + group, entry.label, function (input) {
+        handler.apply(null, [input, serialId].concat(formOthers(ids(table), id)));
       });
     });
   };
   return [
-    cardRow(title, radios(CARD_PROTOCOLS, "protocol", handlers.protocol)),
-    cardRow("", radios(CARD_TIMEOUTS, "timeout", handlers.timeout)),
-    cardRow("Custom Timeout (μs)", [cardText(prefix + "ProgramValue", function (input) {
+    formRow(title, radios(CARD_PROTOCOLS, "protocol", handlers.protocol)),
+    formRow("", radios(CARD_TIMEOUTS, "timeout", handlers.timeout)),
+    formRow("Custom Timeout (μs)", [formText(prefix + "ProgramValue", function (input) {
       handlers.custom(input, serialId);
     })]),
-    cardRow("120Ω Termination", [cardToggle(prefix + "120Term", function (input) {
+    formRow("120Ω Termination", [formToggle(prefix + "120Term", function (input) {
       handlers.termination(input, serialId);
     })])
   ];

@@ -136,119 +136,54 @@ function msSerialRegister(side, channel) {
 // ---------------------------------------------------------------------------------------------
 // Building the columns
 
-function msLabel(forId, text) {
-  var label = newElement("label", "", text);
-  label.htmlFor = forId;
-  return label;
-}
-
+// The shared form controls, with ids made from the side and the control's name.
 function msRadio(side, group, name, text, onChange) {
-  var wrap = newElement("span", "ms-choice");
-  var input = document.createElement("input");
-  input.type = "radio";
-  input.id = msId(side, name);
-  input.name = msId(side, group);
-  input.onchange = function () {
-    onChange(input);
-  };
-  wrap.appendChild(input);
-  wrap.appendChild(msLabel(input.id, text));
-  return wrap;
+  return formRadio(msId(side, name), msId(side, group), text, onChange);
 }
 
 function msToggle(side, name, onChange) {
-  var wrap = newElement("label", "switch");
-  var input = document.createElement("input");
-  input.type = "checkbox";
-  input.id = msId(side, name);
-  input.onchange = function () {
-    onChange(input);
-  };
-  wrap.appendChild(input);
-  wrap.appendChild(newElement("span", "slider"));
-  return wrap;
+  return formToggle(msId(side, name), onChange);
 }
 
 function msText(side, name, onInput) {
-  var wrap = newElement("span", "ms-text");
-  var input = document.createElement("input");
-  input.type = "text";
-  input.id = msId(side, name);
-  input.oninput = function () {
-    onInput(input);
-  };
-  var error = newElement("span", "field-error hidden");
-  error.id = input.id + "_error";
-  wrap.appendChild(input);
-  wrap.appendChild(error);
-  return wrap;
+  return formText(msId(side, name), onInput);
 }
 
-function msRow(title, cells, id) {
-  var row = newElement("div", "ms-row");
-  if (id) {
-    row.id = id;
-  }
-  row.appendChild(newElement("span", "ms-row-title", title));
-  var body = newElement("span", "ms-row-cells");
-  cells.forEach(function (cell) {
-    body.appendChild(cell);
-  });
-  row.appendChild(body);
-  return row;
-}
-
-function msSection(title, rows) {
-  var section = newElement("div", "ms-section");
-  section.appendChild(newElement("h3", "section-title", title));
-  rows.forEach(function (row) {
-    section.appendChild(row);
-  });
-  return section;
-}
-
-// Radio pairs and groups pass their other members to the change marking.
+// The ids of a radio group's members other than `name`, for the change marking.
 function msOthers(side, names, name) {
-  return names.filter(function (other) {
-    return other !== name;
-  }).map(function (other) {
+  return formOthers(names.map(function (other) {
     return msId(side, other);
-  });
+  }), msId(side, name));
 }
 
 function msGroup(side, group, choices, handler) {
-  var names = choices.map(function (choice) {
-    return choice[0];
-  });
-  return choices.map(function (choice) {
-    return msRadio(side, group, choice[0], choice[1], function (input) {
-      handler.apply(null, [input].concat(msOthers(side, names, choice[0])));
-    });
-  });
+  return formGroup(msId(side, group), choices.map(function (choice) {
+    return [msId(side, choice[0]), choice[1]];
+  }), handler);
 }
 
 function msConfigurationSection(side) {
-  var rows = [msRow("Card Mode", msGroup(side, "boardconfig", [["boardconfig_console", "Console"],
+  var rows = [formRow("Card Mode", msGroup(side, "boardconfig", [["boardconfig_console", "Console"],
     ["boardconfig_remote", "Remote"]], CardModeUpdated))];
   rows.push(newElement("div", "ms-note", "Card Mode should be changed separately from other settings."));
   if (side === "local") {
-    rows.push(msRow("FOS Mode", [msToggle(side, "FOSMode", FOSModeUpdated)]));
-    rows.push(msRow("", msGroup(side, "FOS_mode", [["FOS_ManualMode", "Manual"],
+    rows.push(formRow("FOS Mode", [msToggle(side, "FOSMode", FOSModeUpdated)]));
+    rows.push(formRow("", msGroup(side, "FOS_mode", [["FOS_ManualMode", "Manual"],
       ["FOS_AutoMode", "Automatic"], ["FOS_OverrideMode", "Override"]], FOSConfigUpdated)));
-    rows.push(msRow("", msGroup(side, "FOS_fiber", [["FOS_FiberA", "Fiber A"],
+    rows.push(formRow("", msGroup(side, "FOS_fiber", [["FOS_FiberA", "Fiber A"],
       ["FOS_FiberB", "Fiber B"]], FOSConfigUpdated)));
   }
-  return msSection("Configurations", rows);
+  return formSection("Configurations", rows);
 }
 
 function msVideoSection(side) {
-  var rows = [msRow("Direction", msGroup(side, "viddir", [["viddir_output", "Output"],
+  var rows = [formRow("Direction", msGroup(side, "viddir", [["viddir_output", "Output"],
     ["viddir_input", "Input"]], VideoDirectionUpdated))];
   if (side === "local") {
-    rows.push(msRow("Video Error Threshold", [msText(side, "video_threshold", ErrorThresholdUpdated),
+    rows.push(formRow("Video Error Threshold", [msText(side, "video_threshold", ErrorThresholdUpdated),
       newElement("span", "ms-note", "(Disabled = 0)")]));
   }
-  return msSection("Video", rows);
+  return formSection("Video", rows);
 }
 
 function msSerialRows(side, channel) {
@@ -273,36 +208,36 @@ function msSerialRows(side, channel) {
     });
   });
   return [
-    msRow("Channel " + channel, protocols),
-    msRow("", timeouts),
-    msRow("Custom Timeout (μs)", [msText(side, prefix + "ProgramValue", function (input) {
+    formRow("Channel " + channel, protocols),
+    formRow("", timeouts),
+    formRow("Custom Timeout (μs)", [msText(side, prefix + "ProgramValue", function (input) {
       CustomTimeoutUpdated(input, serialId);
     })]),
-    msRow("120Ω Termination", [msToggle(side, prefix + "120Term", function (input) {
+    formRow("120Ω Termination", [msToggle(side, prefix + "120Term", function (input) {
       TerminationUpdated(input, serialId);
     })])
   ];
 }
 
 function msSerialSection(side) {
-  return msSection("Serial Data", msSerialRows(side, 1).concat(msSerialRows(side, 2)));
+  return formSection("Serial Data", msSerialRows(side, 1).concat(msSerialRows(side, 2)));
 }
 
 function msNegotiationSection(side) {
-  var rows = [msRow("Trade HD For GbE", [msToggle(side, "HDGBE", GBEUpdated)])];
+  var rows = [formRow("Trade HD For GbE", [msToggle(side, "HDGBE", GBEUpdated)])];
   if (side === "local") {
-    rows.push(msRow("Remote Link Speed Sync", [msToggle(side, "RLSSMode", RLSSUpdated)]));
+    rows.push(formRow("Remote Link Speed Sync", [msToggle(side, "RLSSMode", RLSSUpdated)]));
   }
-  var forced = msRow("Negotiation Mode", msGroup(side, "negotiation", [["forced", "Forced"],
+  var forced = formRow("Negotiation Mode", msGroup(side, "negotiation", [["forced", "Forced"],
     ["autonegotiate", "Automatic"]], NegotiationUpdated).concat([
     newElement("span", "ms-alert", "Switching to Automatic Mode is Recommended")]), msId(side, "forced_row"));
   forced.classList.add("hidden");
   rows.push(forced);
-  return msSection("Ethernet: Negotiation", rows);
+  return formSection("Ethernet: Negotiation", rows);
 }
 
 function msAdvertisingSection(side) {
-  var header = msRow("", ["10BT", "100BT", "1000BT"].map(function (text) {
+  var header = formRow("", ["10BT", "100BT", "1000BT"].map(function (text) {
     return newElement("span", "ms-column-title", text);
   }));
   var toggles = function (from) {
@@ -310,21 +245,21 @@ function msAdvertisingSection(side) {
       return msToggle(side, entry.id, BTUpdated);
     });
   };
-  return msSection("Ethernet: Advertised Link", [header, msRow("Full Duplex", toggles(0)),
-    msRow("Half Duplex", toggles(3))]);
+  return formSection("Ethernet: Advertised Link", [header, formRow("Full Duplex", toggles(0)),
+    formRow("Half Duplex", toggles(3))]);
 }
 
 function msMasterSlaveSection(side) {
-  return msSection("Ethernet: Master / Slave", [
-    msRow("Mode", msGroup(side, "masterslave", [["masterslave_automatic", "Automatic"],
+  return formSection("Ethernet: Master / Slave", [
+    formRow("Mode", msGroup(side, "masterslave", [["masterslave_automatic", "Automatic"],
       ["masterslave_manual", "Manual"]], ManualAutoUpdated)),
-    msRow("Preference", msGroup(side, "preference", [["masterpref", "Master"],
+    formRow("Preference", msGroup(side, "preference", [["masterpref", "Master"],
       ["slavepref", "Slave"]], PreferenceUpdated))
   ]);
 }
 
 function msLseSection(side) {
-  return msSection("Low Speed Expansions", MS_LSE_CHANNELS.map(function (channel) {
+  return formSection("Low Speed Expansions", MS_LSE_CHANNELS.map(function (channel) {
     var names = ["lse" + channel + "_dx", "lse" + channel + "_ax"];
     var radios = [msRadio(side, "lse" + channel, names[0], "K57-DX", onLse),
       msRadio(side, "lse" + channel, names[1], "K57-AX", onLse)];
@@ -333,13 +268,13 @@ function msLseSection(side) {
     function onLse(input) {
       LSEConfigurationUpdated(input, channel, msOthers(side, names, input.id.slice(side.length + 1))[0]);
     }
-    return msRow("Channel " + channel, radios);
+    return formRow("Channel " + channel, radios);
   }));
 }
 
 function msLedSection(side) {
-  return msSection("LED Headers", MS_LED_HEADERS.map(function (header) {
-    return msRow("J9:" + header, msGroup(side, "J9" + header, [["J9" + header + "_output", "Output"],
+  return formSection("LED Headers", MS_LED_HEADERS.map(function (header) {
+    return formRow("J9:" + header, msGroup(side, "J9" + header, [["J9" + header + "_output", "Output"],
       ["J9" + header + "_input", "Input"]], LEDDirectionUpdated));
   }));
 }
