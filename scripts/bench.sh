@@ -27,8 +27,9 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/pageruntime.js
 
 # The stack view at the line rate: launch to a filled screen, and the polling pass against the
-# wire time. Then against a unit that answers at once: how quickly the page still answers, the
-# replies it shows per second, and its render process's memory.
+# wire time; the port coming back with another unit to the stack view live. Then against a unit
+# that answers at once: how quickly the page still answers, the replies it shows per second, and
+# its render process's memory.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/stackview.js
 

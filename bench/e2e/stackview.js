@@ -5,6 +5,8 @@
 //   - the time from the process start to a filled stack view (tiles and link shown);
 //   - the polling pass time of the stack view, as a ratio to the time the serial line needs to
 //     carry the same commands and replies (1.0 would be a line never idle).
+// A unit unplugged and another one, with other cards, plugged into the same port at 115200 baud:
+//   - the time from the port's return to the stack view live (the new unit's tiles and link).
 // Against a unit that answers at once (--baud 0), after a period of polling:
 //   - the round trip of a DevTools Runtime.evaluate on the page (how long a user's click would
 //     wait), the first one and the median of several;
@@ -16,7 +18,7 @@
 //     NODE_PATH=build/tests/e2e/node-packages/node_modules node bench/e2e/stackview.js
 // VAREN_BENCH_PASSES sets the number of polling passes measured (default 5),
 // VAREN_BENCH_UNPACED_SECONDS the unpaced polling period (default 30), VAREN_BENCH_RUNS the
-// launches made (default "line-rate,unpaced").
+// launches made (default "line-rate,port-back,unpaced").
 const path = require('node:path');
 
 const { runBenchmarks, harness } = require('./benchapp');
@@ -32,7 +34,9 @@ const unpacedSeconds = Number(process.env.VAREN_BENCH_UNPACED_SECONDS || 30);
 const EVALUATE_LIMIT_MS = 300000;
 const EVALUATES = 5;
 const SLOW_EVALUATE_MS = 10000;
-const scenario = path.join(__dirname, '..', '..', 'tools', 'unitsim', 'scenarios', 'qmr-matched-stacks.json');
+const scenarios = path.join(__dirname, '..', '..', 'tools', 'unitsim', 'scenarios');
+const scenario = path.join(scenarios, 'qmr-matched-stacks.json');
+const otherCards = path.join(scenarios, 'qmr-every-card-kind.json');
 
 const msSince = (start) => Number(process.hrtime.bigint() - start) / 1e6;
 
@@ -60,6 +64,31 @@ async function measureLineRate(app) {
   console.log(`  polling pass (${list.length} pages, mean of ${pass.passes})   ${pass.passMs.toFixed(0)} ms`);
   console.log(`  the same traffic on the line         ${pass.wireMs.toFixed(0)} ms`);
   console.log(`  ratio pass / wire                    ${(pass.passMs / pass.wireMs).toFixed(2)}`);
+}
+
+// Live: the new unit's VDX tile on both sides and both link rows with a lamp and a loss.
+function stackViewLive() {
+  const text = (id) => document.getElementById(id).textContent.trim();
+  const cards = ['local', 'remote'].every((side) => text(`${side}_slot1_card1_type`) === 'MS1 - VDX');
+  const links = ['outbound', 'inbound'].every((row) =>
+    document.getElementById(`${row}_link1_status`).className === 'status good' &&
+    /^[+-]\d+\.\d\d dB$/.test(text(`${row}_link1_loss`)));
+  return cards && links ? true : undefined;
+}
+
+async function measurePortBack(app) {
+  await app.start();
+  await app.bridge.ready();
+  await app.bridge.choosePort(`COM${COM}`);
+  await app.page.waitFor(() => (document.getElementById('local_motherboard_header').textContent.trim() === 'QMR' ? true : undefined),
+    { what: 'the filled stack view', timeoutMs: 180000 });
+  await app.unit(COM).stop();
+  await app.page.waitFor(() => (board_status !== 2 ? true : undefined), { what: 'the board gone', timeoutMs: 60000 });
+  const back = process.hrtime.bigint();
+  await app.addUnit({ board: 'qmr', com: COM, args: ['--baud', String(BAUD), '--scenario', otherCards] });
+  await app.page.waitFor(stackViewLive, { what: 'the stack view live on the new unit', timeoutMs: 180000 });
+  console.log(`stack view with its unit replaced on the same port at ${BAUD} baud`);
+  console.log(`  port back to stack view live         ${msSince(back).toFixed(0)} ms`);
 }
 
 const mib = (kib) => (kib === null ? 'gone' : `${(kib / 1024).toFixed(1)} MiB`);
@@ -117,6 +146,7 @@ async function measureUnpaced(app) {
 
 const runs = {
   'line-rate': { options: { units: [{ board: 'qmr', com: COM, args: ['--baud', String(BAUD), '--scenario', scenario] }] }, measure: measureLineRate },
+  'port-back': { options: { units: [{ board: 'qmr', com: COM, args: ['--baud', String(BAUD), '--scenario', scenario] }] }, measure: measurePortBack },
   unpaced: { options: { units: [{ board: 'qmr', com: COM, args: ['--baud', '0', '--scenario', scenario] }] }, measure: measureUnpaced },
 };
-runBenchmarks((process.env.VAREN_BENCH_RUNS || 'line-rate,unpaced').split(',').map((name) => runs[name]).filter(Boolean));
+runBenchmarks((process.env.VAREN_BENCH_RUNS || 'line-rate,port-back,unpaced').split(',').map((name) => runs[name]).filter(Boolean));

@@ -389,7 +389,8 @@ private slots:
 
         units.back()->stop(SIGTERM);
         QTRY_COMPARE_WITH_TIMEOUT(module->currentBoardStatus(), EBoardStatus::Lost, Patience);
-        QCOMPARE(module->currentPortStatus(), EPortStatus::Closed);
+        // The board is given up as soon as the channel fails; the port's own report follows.
+        QTRY_COMPARE_WITH_TIMEOUT(module->currentPortStatus(), EPortStatus::Closed, Patience);
         QTRY_VERIFY_WITH_TIMEOUT(!module->ports().contains(com(29)), Patience);
 
         QVERIFY(startUnit("qmr", 29));

@@ -179,6 +179,23 @@ describe('reply silence', () => {
     });
   }
 
+  test('a silence without commands shows on the lamps as it passes each limit', async () => {
+    const { page, header } = await openScreen();
+    page.bridge.emit('board_status', 2);
+    showLinkLamps(header);
+    page.window.sessionStorage.setItem('lastRecv', String(page.run('getCurrentSeconds()')));
+    const steps = [
+      { tickMs: 2000, connection: 'status good', links: ['status good', 'status error'] },
+      { tickMs: 1000, connection: 'status partial', links: ['status off', 'status off'] },
+      { tickMs: 3000, connection: 'status error', links: ['status off', 'status off'] },
+    ];
+    for (const { tickMs, connection, links } of steps) {
+      page.clock.tick(tickMs);
+      const looks = lampLooks(header);
+      assert.deepEqual([looks.connection, looks.uplink, looks.downlink], [connection, ...links], `after ${tickMs} ms more`);
+    }
+  });
+
   test('hidden link lamps stay hidden, and the next reply brings the lamp back to green', async () => {
     const { page, header } = await openScreen();
     page.bridge.emit('replyrecvd', pageReply(0x42));

@@ -431,3 +431,97 @@ describe('stack view reads', () => {
     screen.assertNoErrors();
   });
 });
+
+describe('stack view after a new connection', () => {
+  // Another unit on the same port: MS2 empty on both sides, VDX cards in MS4.
+  const OTHER = withRegisters(MATCHED, {
+    0x4C: { 0x01: 0x00 }, 0x6C: { 0x01: 0x00 }, 0x50: { 0x01: 0x17 }, 0x70: { 0x01: 0x17, 0x09: 0x01 },
+  });
+  const OTHER_TILES = {
+    local_slot2_card1: 'LS1 - DX', remote_slot2_card1: 'LS1 - DX',
+    local_slot1_card4: 'MS4 - VDX', remote_slot1_card4: 'MS4 - VDX',
+  };
+  // Board status on the way back: Lost (unplugged), Unavailable (silent), Connecting (new port).
+  const cases = [
+    { name: 'after the port was lost', between: 3 },
+    { name: 'after the unit was unavailable', between: 4 },
+    { name: 'after a new port was chosen', between: 1 },
+  ];
+
+  for (const { name, between } of cases) {
+    test(`tiles are filled again ${name}`, async () => {
+      const screen = await StackScreen.connected(new Unit(MATCHED));
+      screen.page.bridge.emit('board_status', between);
+      screen.unit = new Unit(OTHER);
+      screen.page.bridge.emit('board_status', 2);
+      // Nothing of the old stack stays on show while the new one is read.
+      assert.equal(screen.text('local_slot1_card2_type'), 'Waiting...');
+      assert.equal(screen.page.byId('local_slot1_card2').className, 'grid-item expansion-loading');
+      assert.deepEqual(screen.shownBoxes(), []);
+      screen.answerCommands();
+      const lists = screen.pollingLists();
+      assert.match(lists[lists.length - 1], /^z\r\n,/, 'the XFP probe goes out again');
+      screen.poll();
+      assert.deepEqual(screen.tiles(), OTHER_TILES);
+      assert.deepEqual(screen.shownMessages(), []);
+      assert.deepEqual(screen.shownBoxes(), []);
+      const opened = [];
+      screen.page.window.specs.openScreen = (address) => opened.push(address);
+      screen.page.byId('local_slot1_card2').click();
+      assert.deepEqual(opened, [], 'an emptied position opens nothing');
+      screen.page.byId('local_slot1_card4').click();
+      assert.deepEqual(opened, ['qrc:/html/K57-QMR/VDX-status.html?module=local&slot=1&card=4']);
+      screen.assertNoErrors();
+    });
+  }
+
+  test('a screen that keeps its connection keeps its tiles', async () => {
+    const screen = await StackScreen.connected(new Unit(MATCHED));
+    screen.page.bridge.emit('board_status', 2);
+    screen.poll(new Unit(OTHER));
+    assert.equal(screen.text('local_slot1_card2_type'), 'MS2 - EX');
+    screen.assertNoErrors();
+  });
+});
+
+describe('stack view of a silent unit', () => {
+  const LIVE = {
+    outbound_link1_status: 'status good', inbound_link1_status: 'status good',
+    outbound_link1_loss: '+10.00 dB', inbound_link1_loss: '+3.02 dB',
+  };
+  const STALE = {
+    outbound_link1_status: 'status off', inbound_link1_status: 'status off',
+    outbound_link1_loss: 'ND dB', inbound_link1_loss: 'ND dB',
+  };
+  // The header notes the time of each reply; the screen goes dark past its freshness limit.
+  const cases = [
+    { name: 'within the freshness limit', silentMs: 2000, shown: LIVE },
+    { name: 'past the freshness limit', silentMs: 3000, shown: STALE },
+  ];
+
+  function linkReadings(screen) {
+    return {
+      outbound_link1_status: screen.page.byId('outbound_link1_status').className,
+      inbound_link1_status: screen.page.byId('inbound_link1_status').className,
+      outbound_link1_loss: screen.text('outbound_link1_loss'),
+      inbound_link1_loss: screen.text('inbound_link1_loss'),
+    };
+  }
+
+  function noteReply(screen) {
+    screen.page.window.sessionStorage.setItem('lastRecv', String(screen.page.run('getCurrentSeconds()')));
+  }
+
+  for (const { name, silentMs, shown } of cases) {
+    test(`link readings ${name}`, async () => {
+      const screen = await StackScreen.connected(new Unit(MATCHED));
+      noteReply(screen);
+      screen.page.clock.tick(silentMs);
+      assert.deepEqual(linkReadings(screen), shown);
+      noteReply(screen);
+      screen.poll();
+      assert.deepEqual(linkReadings(screen), LIVE, 'the next replies show the link again');
+      screen.assertNoErrors();
+    });
+  }
+});

@@ -419,6 +419,15 @@ function persisti2c() {
   sessionStorage.setItem("i2c", JSON.stringify(i2c));
 }
 
+// A new connection may be another unit: what the cache holds of these pages is no longer known,
+// and a screen waiting for them must wait for fresh replies.
+function forgetCachedPages(pages) {
+  pages.forEach(function (page) {
+    i2c.local[0][page] = null;
+  });
+  persisti2c();
+}
+
 function isWellFormedCache(cache) {
   return !!cache && MODULES.every(function (module) {
     return Array.isArray(cache[module]) && cache[module].length === MEMORY_SPACES &&

@@ -76,3 +76,22 @@ function withQuery(address, parameters) {
   });
   return query.length ? address + "?" + query.join("&") : address;
 }
+
+// Silence since the unit's last reply after which what a screen shows of it is no longer
+// current (the header's link look turns doubtful, the stack view's link readings go dark), and
+// after which the connection is taken as lost.
+var STALE_REPLY_MS = 2500;
+var LOST_REPLY_MS = 5000;
+var DAY_MS = 24 * 60 * 60 * 1000;
+// A unit that falls silent also stops the host's commands, so the silence is watched on a timer.
+var SILENCE_CHECK_MS = 500;
+
+// Milliseconds since the last reply noted in `storage` ("lastRecv", time of day in ms) at time of
+// day `now`; null before any reply.
+function millisecondsSinceReply(storage, now) {
+  var lastReply = storage.getItem("lastRecv");
+  if (lastReply === null) return null;
+  var elapsed = now - Number(lastReply);
+  // The time of day starts again at midnight.
+  return elapsed < 0 ? elapsed + DAY_MS : elapsed;
+}

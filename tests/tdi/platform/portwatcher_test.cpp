@@ -1,59 +1,15 @@
+#include "eventlog.h"
 #include "portsandbox.h"
 #include "tdi/platform/portwatcher.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 using tdi::platform::PortWatcher;
-
-namespace {
-
-constexpr bool kArrival = false;
-constexpr bool kRemoval = true;
-
-// Collects the watcher's callbacks, which come on its own thread, for the test to wait on.
-//
-// Thread: written by the watcher thread, read by the test's thread. Owner: the test.
-class EventLog
-{
-public:
-    PortWatcher::Callback callback()
-    {
-        return [this](bool removal) {
-            std::lock_guard<std::mutex> guard(lock);
-            events.push_back(removal);
-            changed.notify_all();
-        };
-    }
-
-    // The events so far once there are `count` of them, or after a generous bound.
-    std::vector<bool> waitFor(std::size_t count)
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait_for(guard, std::chrono::seconds(20), [&] { return events.size() >= count; });
-        return events;
-    }
-
-    std::size_t size()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return events.size();
-    }
-
-private:
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<bool> events;
-};
-
-} // namespace
 
 class PortWatcherTest : public PortSandbox
 {

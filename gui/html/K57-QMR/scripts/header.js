@@ -23,10 +23,6 @@ var CONNECTION_LOOKS = ["status error", "status partial", "status good", "status
 
 var RECEIVE_FLASH_MS = 250;
 var SEND_FLASH_MS = 200;
-// Silence since the last reply after which the connection is doubtful, then taken as lost.
-var STALE_REPLY_MS = 2500;
-var LOST_REPLY_MS = 5000;
-var DAY_MS = 24 * 60 * 60 * 1000;
 var RIBBON_HEIGHT_PX = 60;
 // Room below the drop-down for its shadow when the frame grows to show it.
 var MENU_SHADOW_PX = 16;
@@ -113,11 +109,7 @@ function watchesReplySilence() {
 }
 
 function millisecondsSinceLastReply() {
-  var lastReply = host.sessionStorage.getItem("lastRecv");
-  if (lastReply === null) return null;
-  var elapsed = host.getCurrentSeconds() - Number(lastReply);
-  // The time of day starts again at midnight.
-  return elapsed < 0 ? elapsed + DAY_MS : elapsed;
+  return millisecondsSinceReply(host.sessionStorage, host.getCurrentSeconds());
 }
 
 function connectionLookAfterSilence(elapsed) {
@@ -326,6 +318,8 @@ function startHeader() {
   showOfflineMode(host.offlineModeEnabled());
   showBoardStatus(host.board_status);
   showPortList(host.portinfo);
+  // Not only at each command: a unit that stops answering holds the host's commands back too.
+  setInterval(showReplySilence, SILENCE_CHECK_MS);
 }
 
 // The frame can finish before the screen has run its own scripts; their globals are needed here.

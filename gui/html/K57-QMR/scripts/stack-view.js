@@ -1,6 +1,7 @@
 // Stack view, the QMR board's start screen: the near stack, the optical link and the far stack
-// side by side. The tiles are filled once, when every page of both stacks has been read; the
-// link lamps, the losses and the warnings follow every polling pass.
+// side by side. The tiles are filled when every page of both stacks has been read, and again
+// after every new connection (the unit on the port may have been replaced); the link lamps, the
+// losses and the warnings follow every polling pass, and go dark while the unit is silent.
 
 var STACK_XFP_PROBE = "z";
 // Near-side settings registers with one bit per LS position: set = DX, clear = AX.
@@ -11,9 +12,13 @@ var STACK_CARD_IDS = { "1": isEX, "2": isVDX, "3": isDX };
 var STACK_WARNING_BOXES = ["expansionsTable", "isAXConfigured", "isBoardConfiguredWrong"];
 var STACK_NEAR_SFP = { a0: consoleSFP_A0, a2: consoleSFP_A2 };
 var STACK_FAR_SFP = { a0: remoteSFP_A0, a2: remoteSFP_A2 };
+var STACK_LINK_LAMPS = ["outbound_link1_status", "inbound_link1_status"];
+var STACK_LINK_LOSSES = ["outbound_link1_loss", "inbound_link1_loss"];
+// Shown for a loss that is not known, as before the first reading.
+var STACK_NO_LOSS = "ND dB";
+var STACK_TILE_WAITING = "Waiting...";
 
 function stackview_specs() {
-  var view = this;
   this.dataset = {
     oneshot: { local: [[consoleFPGA1], []], remote: [[], []] },
     refresh: {
@@ -24,15 +29,21 @@ function stackview_specs() {
       remote: [[], []]
     }
   };
-  // Until both stacks are known only the preload runs; it then hands over to the full list.
-  this.elements = [{
+  this.elements = this.preloadElements();
+  this.stackShown = false;
+}
+
+// Until both stacks are known only the preload runs; it then hands over to the full list.
+stackview_specs.prototype.preloadElements = function () {
+  var view = this;
+  return [{
     id: "",
     pages: this.preloadPages(),
     operation: function () {
       view.completePreload();
     }
   }];
-}
+};
 
 function stackFarPages(pages) {
   return pages.map(function (page) {
@@ -52,6 +63,7 @@ stackview_specs.prototype.completePreload = function () {
   restPreloadIndicator();
   this.dropXfpProbe();
   this.fillTiles(determineSlots());
+  this.stackShown = true;
   this.openStackScreens();
   var elements = this.fullElements();
   elements.forEach(translateSpecsElement);
@@ -105,8 +117,9 @@ stackview_specs.prototype.fillTiles = function (stack) {
   });
 };
 
+// Sets every part of the tile's look, so that a refill leaves nothing of the previous stack.
 stackview_specs.prototype.fillTile = function (position, character, opposite) {
-  var tile = document.getElementById(position.tileId);
+  var tile = this.resetTile(position);
   var text = document.getElementById(position.tileId + "_type");
   var card = STACK_CARDS[character];
   if (character === String(isNone) && opposite !== String(isNone)) {
@@ -127,6 +140,17 @@ stackview_specs.prototype.fillTile = function (position, character, opposite) {
   }
 };
 
+// The tile as the screen starts: waiting, visible, opening nothing.
+stackview_specs.prototype.resetTile = function (position) {
+  var tile = document.getElementById(position.tileId);
+  document.getElementById(position.tileId + "_type").textContent = STACK_TILE_WAITING;
+  tile.className = "grid-item expansion-loading";
+  delete tile.dataset.state;
+  tile.style.visibility = "";
+  this.removeLink(tile);
+  return tile;
+};
+
 stackview_specs.prototype.openStackScreens = function () {
   var view = this;
   ["local", "remote"].forEach(function (side) {
@@ -140,17 +164,24 @@ stackview_specs.prototype.openStackScreens = function () {
   this.makeLink(table, SCREENS.optical);
 };
 
+// Handlers as properties, not listeners: a refilled tile opens only its new card's screen.
 stackview_specs.prototype.makeLink = function (element, address) {
   var view = this;
   element.tabIndex = 0;
-  element.addEventListener("click", function () {
+  element.onclick = function () {
     view.openScreen(address);
-  });
-  element.addEventListener("keydown", function (event) {
+  };
+  element.onkeydown = function (event) {
     if (event.key === "Enter") {
       view.openScreen(address);
     }
-  });
+  };
+};
+
+stackview_specs.prototype.removeLink = function (element) {
+  element.removeAttribute("tabindex");
+  element.onclick = null;
+  element.onkeydown = null;
 };
 
 stackview_specs.prototype.openScreen = function (address) {
@@ -245,8 +276,58 @@ function showStackWarningBoxes() {
   });
 }
 
+// A unit on a new connection may not be the one whose stack is shown: forget what was read of
+// it, show the tiles waiting and read both stacks again, with the XFP probe in the first pass.
+stackview_specs.prototype.forgetStack = function () {
+  var view = this;
+  var refresh = this.dataset.refresh.local[0];
+  forgetCachedPages(this.preloadPages());
+  if (refresh[0] !== STACK_XFP_PROBE) {
+    refresh.unshift(STACK_XFP_PROBE);
+  }
+  stackPositions().forEach(function (position) {
+    view.resetTile(position);
+  });
+  STACK_WARNING_BOXES.forEach(function (id) {
+    document.getElementById(id).style.display = "none";
+  });
+  showStaleLink();
+  this.stackShown = false;
+  this.elements = this.preloadElements();
+};
+
+// Runs before the shared start of the reads, so that they begin from the forgotten stack.
+stackview_specs.prototype.followConnections = function () {
+  var view = this;
+  var startReads = window.on_board_enabled;
+  window.on_board_enabled = function (enabled) {
+    if (enabled && view.stackShown) {
+      view.forgetStack();
+    }
+    startReads(enabled);
+  };
+  window.setInterval(function () {
+    var elapsed = millisecondsSinceReply(sessionStorage, getCurrentSeconds());
+    if (elapsed !== null && elapsed > STALE_REPLY_MS) {
+      showStaleLink();
+    }
+  }, SILENCE_CHECK_MS);
+};
+
+// The last readings of a silent unit are not its state now; the next reply of their pages
+// shows them again.
+function showStaleLink() {
+  STACK_LINK_LAMPS.forEach(function (id) {
+    document.getElementById(id).className = STATUS_OFF;
+  });
+  STACK_LINK_LOSSES.forEach(function (id) {
+    document.getElementById(id).textContent = STACK_NO_LOSS;
+  });
+}
+
 var specs = new stackview_specs();
 
 startStatusScreen(function () {
   screensQMR(true);
+  specs.followConnections();
 });
