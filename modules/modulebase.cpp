@@ -349,6 +349,7 @@ void ModuleBase::onSetSerialPort(const QString& portName)
     const std::string name = portName.toStdString();
     if (name == selectedPortName)
         return;
+    const bool leavingAnOpenPort = portState == EPortStatus::Open;
     setPortStatus(EPortStatus::Updating, portName);
     // A port the device was never asked to open (one the project named while it was missing)
     // leaves it nothing to switch from, so the new one is opened afresh.
@@ -364,6 +365,7 @@ void ModuleBase::onSetSerialPort(const QString& portName)
         serialConfig.decoderKind = static_cast<tdi::UInt32>(decoderKind());
         requests.setProperty(ReqOpen, serialConfig);
     } else {
+        closingPreviousPort = leavingAnOpenPort;
         requests.setProperty(ReqSelectPort, name);
     }
     moduleSettings->setPort(selectedPortName);
@@ -413,6 +415,15 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
 // name it to the user.
 void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
 {
+    // Switching from an open port to another, the device closes the old one first and reports
+    // that without a name too: part of the switch, not a lost port to alarm the user about.
+    if (closingPreviousPort && message.portName.empty() && !message.open) {
+        closingPreviousPort = false;
+        setPortStatus(EPortStatus::Updating, QString::fromStdString(selectedPortName));
+        return;
+    }
+    if (message.open)
+        closingPreviousPort = false;
     EPortStatus status = EPortStatus::Updating;
     std::string portName = message.portName;
     if (portName == selectedPortName || portName.empty()) {

@@ -153,6 +153,9 @@ private:
     console::SerialConfig serialConfig;
     std::string selectedPortName;
     bool openRequested = false;
+    // Set while a switch away from an open port waits for the device to close it (see
+    // onPortStatusMessage).
+    bool closingPreviousPort = false;
     bool startCommandFlag = false;
     EPortStatus portState = EPortStatus::Unknown;
     EBoardStatus boardState = EBoardStatus::None;

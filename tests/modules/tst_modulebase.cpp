@@ -305,6 +305,9 @@ private slots:
         // An unplugged port is reported without a name; the pages must still learn which.
         QTest::newRow("nameless closed")
             << "COM4" << false << "" << EPortStatus::Closed << EBoardStatus::Lost << "COM4";
+        // Switching ports, the old one's close is part of the switch: nothing was lost.
+        QTest::newRow("nameless close of the port left")
+            << "COM7" << false << "" << EPortStatus::Updating << EBoardStatus::Lost << "COM7";
         QTest::newRow("another port")
             << "COM4" << true << "COM9" << EPortStatus::Updating << EBoardStatus::Lost << "COM9";
         QTest::newRow("no port chosen")
