@@ -205,15 +205,23 @@ void GenericDevice::onChannelError(const boost::system::error_code& error)
     channelFailed = true;
 }
 
-void GenericDevice::closeFailedChannel()
+std::string GenericDevice::closeFailedChannel()
 {
     const std::string name = config->serial.portName;
     closeChannel();
-    // A unit that hung up leaves its port entry pointing at a dead terminal, and nothing else
-    // announces that; a scan now takes the port out of the list until it really returns.
+    return name;
+}
+
+// A unit that hung up leaves its port entry pointing at a dead terminal, and nothing else
+// announces that; a scan now takes the port out of the list until it really returns. The scan
+// takes the controller's locks and reaches every device's, so it runs without this one held.
+void GenericDevice::rescanAfterFailure(const std::string& portName)
+{
     PortDiscovery::instance().scanPorts(0, 1);
-    if (findPort(DeviceController::instance().portList(), name)) {
-        config->serial.portName = name;
+    const auto ports = DeviceController::instance().portList();
+    std::lock_guard<std::mutex> guard(lock);
+    if (config && !isOpen() && findPort(ports, portName)) {
+        config->serial.portName = portName;
         scheduleRetry();
     }
 }
@@ -235,9 +243,15 @@ void GenericDevice::retryIfDue()
 
 UInt32 GenericDevice::service()
 {
+    std::string failedPort;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (channelFailed.exchange(false) && isOpen())
+            failedPort = closeFailedChannel();
+    }
+    if (!failedPort.empty())
+        rescanAfterFailure(failedPort);
     std::lock_guard<std::mutex> guard(lock);
-    if (channelFailed.exchange(false) && isOpen())
-        closeFailedChannel();
     if (pending == None)
         reportPortStatus();
     if (!config)

@@ -65,7 +65,8 @@ private:
     void destroyProcessor();
     void closeChannel();
     void onChannelError(const boost::system::error_code& error);
-    void closeFailedChannel();
+    std::string closeFailedChannel();
+    void rescanAfterFailure(const std::string& portName);
     void scheduleRetry();
     void retryIfDue();
     void reportPortStatus();

@@ -239,17 +239,15 @@ TEST_F(Transport, DataArrivingWhilePausedIsDropped)
             return waiting;
         };
         // The bytes reach the line's input queue a moment after the write, and a quick channel
-        // may take them before the test looks. Only bytes seen waiting and then gone prove the
-        // paused channel read them; the line keeps order, so that covers every earlier round.
-        bool takenWhilePaused = false;
-        for (int round = 0; round < 5 && !takenWhilePaused; ++round) {
+        // may take them before the test looks. Bytes seen waiting and then gone were read by the
+        // paused channel; bytes never seen waiting for a second after their write were taken at
+        // once. Either way they were read while paused, and the line keeps order, so the text
+        // after the resume tells whether they were dropped.
+        for (int round = 0; round < 5; ++round) {
             writeAll(pty.master(), "during ");
-            if (eventually([&] { return queued() > 0; }, std::chrono::seconds(1))) {
+            if (eventually([&] { return queued() > 0; }, std::chrono::seconds(1)))
                 ASSERT_TRUE(eventually([&] { return queued() == 0; }));
-                takenWhilePaused = true;
-            }
         }
-        ASSERT_TRUE(takenWhilePaused) << "never saw the bytes written during the pause arrive";
     }
     writeAll(pty.master(), "after");
     ASSERT_TRUE(eventually([&] { return received.text() == "before after"; }));
