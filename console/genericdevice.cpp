@@ -142,12 +142,15 @@ UInt32 GenericDevice::open(const SerialConfig& wanted)
                 onReceived(channelId, data, n);
             },
             [](std::size_t) {},
-            [this](const boost::system::error_code& error) { onChannelError(error); }, &channel);
+            [this](const boost::system::error_code& error) { onChannelError(error); }, &channel,
+            std::chrono::milliseconds(wanted.openSettleMs));
         if (opened != status::Ok)
             result = status::DeviceNotAvailable;
         config->inUse = opened == status::ChannelPortBusy;
     }
     config->serial = wanted;
+    // Retries come later, on their own time: they settle as long as any open.
+    config->serial.openSettleMs = SerialConfig {}.openSettleMs;
     if (config->inUse)
         scheduleRetry();
     if (result == status::Ok && channel) {

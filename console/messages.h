@@ -123,6 +123,9 @@ struct SerialConfig
     UInt32 flowControl = 0;
     UInt32 decoderKind = DecoderNone;
     std::string portName;
+    // The pause before the first open attempt. A port that has just been reported present has
+    // been set up by udev already and needs less than the usual second.
+    UInt32 openSettleMs = 1000;
 };
 
 } // namespace console

@@ -387,12 +387,14 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
     const bool wasListed = portList.contains(wantedName);
     const bool isListed = wanted != NoPortName && newPorts.contains(wantedName);
     portList = newPorts;
-    // The port came back (an adapter plugged in again): open it afresh, and knock as soon as it
-    // is open rather than after the pause that follows a lost port.
+    // The port came back (an adapter plugged in again): open it afresh after a short settle, and
+    // knock as soon as it is open rather than after the pause that follows a lost port.
     if (isListed && !wasListed) {
         connectionTimer.stop();
         selectedPortName = NoPortName;
+        serialConfig.openSettleMs = ReturnedPortSettleMs;
         onSetSerialPort(wantedName);
+        serialConfig.openSettleMs = console::SerialConfig {}.openSettleMs;
     }
     // A port named by the project that is not present stays chosen, so that it opens when it
     // appears; the pages, told the choice first, then learn that it is not available.

@@ -54,6 +54,8 @@ public:
     static constexpr int CommandTimeoutMs = 2500;
     static constexpr int ConnectionTimeoutMs = 2500;
     static constexpr int LostPortPauseMs = 5000;
+    // A port reported back (udev has set it up) is opened after this short settle.
+    static constexpr tdi::UInt32 ReturnedPortSettleMs = 250;
     static constexpr int QueueTickMs = 10;
 
     // Modules are shared with the client bridge, which may drop the last reference on the

@@ -57,3 +57,8 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
 # advanced screen, against the cards' pause after each command.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/stackconfig.js
+
+# Memory over a long polling session: the stack view left polling at the line rate for ten
+# minutes (VAREN_BENCH_SOAK_MINUTES=60 for the hour's figure), sampled every minute.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/soak.js

@@ -176,17 +176,17 @@ UInt32 ChannelHub::attemptOpen(const std::shared_ptr<IAsynComm>& channel, const 
 UInt32 ChannelHub::openChannel(ChannelHub* hub, const std::string& name, UInt32 baudRate,
     UInt32 channelId, UInt32 inputQueue, UInt32 outputQueue, IAsynComm::DataCallback onData,
     IAsynComm::WrittenCallback onWritten, IAsynComm::ErrorCallback onError,
-    ChannelHandle* channelOut)
+    ChannelHandle* channelOut, std::chrono::milliseconds firstSettle)
 {
     if (!hub || !channelOut)
         return status::ChannelNoHub;
     UInt32 result = status::Ok;
     for (int attempt = 0; attempt < BusyAttempts; ++attempt) {
-        // Units and adapters need a moment after a close or a plug-in before they answer an
-        // open; the interruptible sleep lets a stopping controller thread leave promptly. It
-        // sleeps outside the lock, which every write takes: a busy port must not hold up the
-        // commands of the other units for longer than their time-out.
-        boost::this_thread::sleep_for(boost::chrono::milliseconds(1000));
+        // The interruptible sleep lets a stopping controller thread leave promptly. It sleeps
+        // outside the lock, which every write takes: a busy port must not hold up the commands
+        // of the other units for longer than their time-out.
+        const auto settle = attempt == 0 ? firstSettle : OpenSettle;
+        boost::this_thread::sleep_for(boost::chrono::milliseconds(settle.count()));
         std::lock_guard<std::mutex> guard(hubLock());
         auto channel = hub->create(baudRate, channelId, onData, onWritten, onError);
         result = hub->attemptOpen(channel, name, baudRate, inputQueue, outputQueue);

@@ -12,6 +12,7 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -27,12 +28,16 @@ public:
     static UInt32 start(ChannelHub* hub);
     static UInt32 stop(ChannelHub* hub);
     static UInt32 pause(ChannelHub* hub, bool paused);
-    // Opens a serial port (baud rate not 0) or a named pipe (baud rate 0). Sleeps a second
-    // before each attempt, without the lock, and tries a busy port three times in all.
+    // The pause before an open attempt: units and adapters need a moment after a close or a
+    // plug-in before they take an open.
+    static constexpr std::chrono::milliseconds OpenSettle { 1000 };
+    // Opens a serial port (baud rate not 0) or a named pipe (baud rate 0). Sleeps before each
+    // attempt, without the lock (`firstSettle` before the first, a second before the others),
+    // and tries a busy port three times in all.
     static UInt32 openChannel(ChannelHub* hub, const std::string& name, UInt32 baudRate,
         UInt32 channelId, UInt32 inputQueue, UInt32 outputQueue, IAsynComm::DataCallback onData,
         IAsynComm::WrittenCallback onWritten, IAsynComm::ErrorCallback onError,
-        ChannelHandle* channel);
+        ChannelHandle* channel, std::chrono::milliseconds firstSettle = OpenSettle);
     static UInt32 write(ChannelHub* hub, ChannelHandle channel, const void* data, std::size_t size);
     static UInt32 setBaudRate(ChannelHub* hub, ChannelHandle channel, UInt32 baudRate);
     static UInt32 closeChannel(ChannelHub* hub, ChannelHandle* channel);

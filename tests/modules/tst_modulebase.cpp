@@ -149,6 +149,7 @@ private slots:
         QCOMPARE(log.requests[0].config.portName, std::string("COM4"));
         QCOMPARE(log.requests[0].config.baudRate, UInt32(115200));
         QCOMPARE(log.requests[0].config.decoderKind, UInt32(DecoderK57QMR));
+        QCOMPARE(log.requests[0].config.openSettleMs, SerialConfig {}.openSettleMs);
         QCOMPARE(log.requests[1].id, UInt32(ReqSelectPort));
         QCOMPARE(log.requests[1].text, QString("COM5"));
         QCOMPARE(log.requests[2].id, UInt32(ReqClose));
@@ -388,8 +389,9 @@ private slots:
         QTEST(shown, "info");
     }
 
-    // A port returning after it was lost is knocked on as soon as it is open, not after the
-    // pause that follows a lost port.
+    // A port returning after it was lost is opened after a short settle and knocked on as soon
+    // as it is open, not after the pause that follows a lost port; a later choice of a port
+    // settles as long as ever.
     void aReturningPortIsConnectedAtOnce()
     {
         const ModuleBasePtr module = makeK57();
@@ -402,9 +404,15 @@ private slots:
         module->updatePorts({ "<None>", "COM4" });
         QCOMPARE(log.requests.size(), std::size_t(1));
         QCOMPARE(log.requests[0].id, UInt32(ReqOpen));
+        QCOMPARE(log.requests[0].config.openSettleMs, UInt32(ModuleBase::ReturnedPortSettleMs));
+        QVERIFY(ModuleBase::ReturnedPortSettleMs < SerialConfig {}.openSettleMs);
         deliverPortStatus(*module, true, "COM4");
         QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connecting);
         QCOMPARE(log.commands().size(), 1);
+        module->onSetSerialPort("<None>");
+        module->onSetSerialPort("COM4");
+        QCOMPARE(log.requests.back().id, UInt32(ReqOpen));
+        QCOMPARE(log.requests.back().config.openSettleMs, SerialConfig {}.openSettleMs);
     }
 
     // A project's port that is not present is named to the pages as closed, stays chosen and

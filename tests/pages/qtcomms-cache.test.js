@@ -179,8 +179,8 @@ describe('storing replies', () => {
 describe('session state across screens', () => {
   test('a new page restores cache and statuses from session storage before its completion runs', async () => {
     const first = await openBridgedPage();
-    first.bridge.emit('replyrecvd', pageReply(0x42, { 6: 0x30 }));
     first.bridge.emit('board_status', 2);
+    first.bridge.emit('replyrecvd', pageReply(0x42, { 6: 0x30 }));
     first.bridge.emit('port_status', 1, 'COM3');
     const session = first.session();
 
@@ -190,6 +190,32 @@ describe('session state across screens', () => {
     assert.deepEqual(second.run('window.seen'), [2, true, 1, '30']);
     assert.deepEqual(second.bridge.callsOf('qdebug').map((args) => args[0]),
       ['restored: board_enabled=(true), (2)', 'restored: port_status=(1)']);
+  });
+
+  // Another unit may be on the port after any new connection: a screen opened later must not
+  // show the pages of the unit before. A connection that stays up, and a snapshot shown offline,
+  // keep what they hold.
+  test('a new connection forgets the pages read before, for this screen and the next', async () => {
+    const cases = [
+      { what: 'lost and connected again', statuses: [2, 3, 2], kept: false },
+      { what: 'unavailable and connected again', statuses: [2, 4, 2], kept: false },
+      { what: 'connecting to a new port', statuses: [2, 1, 2], kept: false },
+      { what: 'the connection stays up', statuses: [2, 2], kept: true },
+      { what: 'a snapshot shown offline', statuses: [1, 2], kept: true, session: { offline_mode: 'true' } },
+    ];
+    for (const c of cases) {
+      const first = await openBridgedPage({ session: c.session });
+      first.bridge.emit('board_status', c.statuses[0]);
+      first.bridge.emit('replyrecvd', pageReply(0x42, { 6: 0x30 }));
+      first.bridge.emit('replyrecvd', pageReply(0x66, { 1: 0x17 }));
+      for (const status of c.statuses.slice(1)) first.bridge.emit('board_status', status);
+      const kept = (page) => [page.run('i2c.local[0][0x42] && i2c.local[0][0x42][6]'),
+        page.run('i2c.local[0][0x66] && i2c.local[0][0x66][1]')];
+      const expected = c.kept ? ['30', '17'] : [null, null];
+      assert.deepEqual(kept(first), expected, c.what);
+      const next = await openBridgedPage({ session: first.session() });
+      assert.deepEqual(kept(next), expected, `${c.what}: the next screen`);
+    }
   });
 
   test('an unreadable or misshapen stored cache is replaced by an empty one', async () => {

@@ -245,8 +245,9 @@ TEST_F(Transport, DataArrivingWhilePausedIsDropped)
         // after the resume tells whether they were dropped.
         for (int round = 0; round < 5; ++round) {
             writeAll(pty.master(), "during ");
-            if (eventually([&] { return queued() > 0; }, std::chrono::seconds(1)))
+            if (eventually([&] { return queued() > 0; }, std::chrono::seconds(1))) {
                 ASSERT_TRUE(eventually([&] { return queued() == 0; }));
+            }
         }
     }
     writeAll(pty.master(), "after");

@@ -205,6 +205,9 @@ function onBoardStatus(status) {
   var enabled = board_status === BOARD_CONNECTED;
   if (enabled !== board_enabled) {
     board_enabled = enabled;
+    if (enabled) {
+      forgetUnit();
+    }
     callHook("on_board_enabled", enabled);
   }
   callHook("on_board_status", board_status);
@@ -419,12 +422,11 @@ function persisti2c() {
   sessionStorage.setItem("i2c", JSON.stringify(i2c));
 }
 
-// A new connection may be another unit: what the cache holds of these pages is no longer known,
-// and a screen waiting for them must wait for fresh replies.
-function forgetCachedPages(pages) {
-  pages.forEach(function (page) {
-    i2c.local[0][page] = null;
-  });
+// A new connection may be another unit on the same port: nothing read from the one before
+// stands for it, on this screen or on any screen opened later. Every screen reads its pages again
+// when the board becomes enabled.
+function forgetUnit() {
+  setupi2c();
   persisti2c();
 }
 

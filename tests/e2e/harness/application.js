@@ -72,8 +72,9 @@ class Application {
     return unit;
   }
 
+  // The unit on that port now: after a unit was replaced, the one added last.
   unit(com) {
-    return this.units.find((unit) => unit.com === com);
+    return this.units.findLast((unit) => unit.com === com);
   }
 
   // The dialog seam (VAREN_DIALOG_SCRIPT): every dialog of the application takes its answer from

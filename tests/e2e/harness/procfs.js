@@ -64,6 +64,15 @@ function proportionalKiB(pid) {
   return match ? Number(match[1]) : null;
 }
 
+// Memory the process alone holds (private clean and dirty pages), in KiB, or null: unlike RSS
+// and PSS it does not move when other processes map or drop the same libraries.
+function privateKiB(pid) {
+  const rollup = readText(`/proc/${pid}/smaps_rollup`);
+  if (!rollup) return null;
+  const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm')) || [0, 0])[1]);
+  return field('Private_Clean') + field('Private_Dirty');
+}
+
 function isAlive(pid) {
   const stat = readText(`/proc/${pid}/stat`);
   if (stat === null) return false;
@@ -80,4 +89,4 @@ function webEngineHelpers(appPid) {
     .map((pid) => ({ pid, parent: parentOf(pid) }));
 }
 
-module.exports = { descendantsOf, commandLine, residentKiB, proportionalKiB, isAlive, webEngineHelpers };
+module.exports = { descendantsOf, commandLine, residentKiB, proportionalKiB, privateKiB, isAlive, webEngineHelpers };

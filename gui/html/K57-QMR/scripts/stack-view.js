@@ -276,12 +276,12 @@ function showStackWarningBoxes() {
   });
 }
 
-// A unit on a new connection may not be the one whose stack is shown: forget what was read of
-// it, show the tiles waiting and read both stacks again, with the XFP probe in the first pass.
+// A unit on a new connection may not be the one whose stack is shown (the runtime has already
+// forgotten its pages): show the tiles waiting and read both stacks again, with the XFP probe in
+// the first pass.
 stackview_specs.prototype.forgetStack = function () {
   var view = this;
   var refresh = this.dataset.refresh.local[0];
-  forgetCachedPages(this.preloadPages());
   if (refresh[0] !== STACK_XFP_PROBE) {
     refresh.unshift(STACK_XFP_PROBE);
   }
