@@ -57,7 +57,11 @@ describe('QMR page header', { timeout: 600000 }, () => {
       dialogScript: ['confirm cancel'],
     });
     await app.bridge.ready();
-    await app.bridge.choosePort(PORT);
+    // Chosen in the header's own menu, as a technician does: the menu then shows the choice
+    // (the bridge's port choice reaches the menu only with the next port list).
+    const since = await app.bridge.mark();
+    await chooseInHeader(app, '#ports', PORT);
+    await app.bridge.waitForEvents('board_status', { since, where: (status) => status === 2, what: 'the board connected', timeoutMs: 60000 });
     // The checks below run in the page and share this reader; the page is not replaced here.
     await app.page.evaluate(`window.headerLooks = ${headerLooks}`);
   });

@@ -129,6 +129,12 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
   test('offline mode shows the loaded cache, sends nothing, and leaving it starts empty', async () => {
     await app.bridge.call('update_port_selection', PORT);
     await app.page.waitFor(() => board_enabled === true, { what: 'the board connected again', timeoutMs: 60000 });
+    // A new connection forgets what was read before (it may be another unit). The screen, whose
+    // traffic the previous case silenced, is loaded afresh to read its pages again; those are
+    // what offline mode then shows.
+    await navigate(app, 'location.reload()');
+    await app.page.waitFor((ids) => ids.every((id) => document.getElementById(id).textContent !== '-') || undefined,
+      { what: 'the pages read again from the unit', timeoutMs: 60000 }, Object.keys(DECODED));
     // Entering offline mode as the advanced screen does: polling stopped, port remembered and
     // deselected, then the switch, which reloads the screen.
     await app.page.evaluate((port) => {

@@ -1,4 +1,5 @@
-// The save sequence every settings page shares (motherboard, card and engineering settings).
+// What every settings page shares (motherboard, card and engineering settings): the save sequence,
+// and the filling of the controls from the register cache (at the end of this file).
 //
 //   runSettingsSave(buildCommands, { validate, reloadAddress, delayAfterSend, onFailed })
 //
@@ -182,4 +183,49 @@ function reloadSettingsPage(address) {
   } else {
     window.location.reload();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling a settings page from the register cache. A register the cache lacks stops the filling
+// with the page it belongs to: no control is filled with a guess.
+
+function SettingsRegisterMissing(page, register) {
+  this.page = page;
+  this.register = register;
+  this.message = "Register 0x" + hexText(register) + " of page 0x" + hexText(page) + " not read";
+}
+
+function settingsByte(page, register) {
+  var value = cachedPage(page) ? registerByte(page, register) : NaN;
+  if (Number.isNaN(value)) {
+    throw new SettingsRegisterMissing(page, register);
+  }
+  return value;
+}
+
+// Runs `populate`; null when every register it needed was there, otherwise the first missing one
+// (also logged). Any other error is the page's fault and goes on up.
+function tryPopulateSettings(populate) {
+  try {
+    populate();
+    return null;
+  } catch (error) {
+    if (error instanceof SettingsRegisterMissing) {
+      qdebug(error.message);
+      return error;
+    }
+    throw error;
+  }
+}
+
+// Why the settings cannot be shown, beside the save button and on the comms line. The controls
+// stay as they are; the navigation and the page's way back (`enableReturn`) are made live, so
+// that the technician is never stuck on a locked page.
+function showSettingsLoadError(text, enableReturn) {
+  var status = document.getElementById("save_status");
+  status.textContent = text;
+  status.classList.remove("hidden");
+  set_comms_message(text);
+  setNavigationDisabled(false);
+  enableReturn();
 }

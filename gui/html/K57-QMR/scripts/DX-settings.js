@@ -47,7 +47,7 @@ function dxStatusBlock(channel, remoteView) {
 }
 
 function dxConsoleMode(page) {
-  return (cardByte(page, console_reg) & console_reg_CONSOLE) !== 0;
+  return (settingsByte(page, console_reg) & console_reg_CONSOLE) !== 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,8 +79,8 @@ function otherSide(side) {
 
 function dxSerialSetting(page, channel, remoteView) {
   var block = dxStatusBlock(channel, remoteView);
-  var config = cardByte(page, block);
-  var mode = cardByte(page, block + DX_Timeout_Config_Offs);
+  var config = settingsByte(page, block);
+  var mode = settingsByte(page, block + DX_Timeout_Config_Offs);
   var protocol = DX_PROTOCOLS[config & DX_CONFIG_MASK] || "DISABLED";
   var timeout = "2us";
   if (mode & dxMode_CUSTOM) {
@@ -97,7 +97,7 @@ function populateDxSide(side) {
   var consoleMode = dxConsoleMode(page);
   cardSetChoice([side + "_boardconfig_console", side + "_boardconfig_remote"],
     side + (consoleMode ? "_boardconfig_console" : "_boardconfig_remote"));
-  var panel = (cardByte(page, LED_Configuration) & LED_CONFIGURATION_PANEL) !== 0;
+  var panel = (settingsByte(page, LED_Configuration) & LED_CONFIGURATION_PANEL) !== 0;
   cardSetChoice([side + "_panelconfig_default", side + "_panelconfig_panel"],
     side + (panel ? "_panelconfig_panel" : "_panelconfig_default"));
   if (side === "remote") {

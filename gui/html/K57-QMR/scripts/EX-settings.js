@@ -127,20 +127,20 @@ function buildExColumn(side, column) {
 // Populating
 
 function exRlssOn(port) {
-  return (cardByte(exStatusPage(), port.config2) & EX_CONFIG2_RLSS) === EX_CONFIG2_RLSS;
+  return (settingsByte(exStatusPage(), port.config2) & EX_CONFIG2_RLSS) === EX_CONFIG2_RLSS;
 }
 
 function populateExPort(side, port) {
   var page = exCardPage(side);
   EX_ADVERTISING.forEach(function (entry) {
-    cardSetChecked(exPortId(side, entry.id, port), (cardByte(page, port[entry.register]) & entry.bit) !== 0);
+    cardSetChecked(exPortId(side, entry.id, port), (settingsByte(page, port[entry.register]) & entry.bit) !== 0);
   });
-  var reg9 = cardByte(page, port.reg9);
+  var reg9 = settingsByte(page, port.reg9);
   cardSetChoice([exPortId(side, "masterslave_auto", port), exPortId(side, "masterslave_manual", port)],
     exPortId(side, reg9 & reg9_MANUAL_MASTER_SLAVE ? "masterslave_manual" : "masterslave_auto", port));
   cardSetChoice([exPortId(side, "masterslave_master", port), exPortId(side, "masterslave_slave", port)],
     exPortId(side, reg9 & reg9_MASTER_PREFERENCE ? "masterslave_master" : "masterslave_slave", port));
-  var forced = (cardByte(page, port.config2) & EX_CONFIG2_FORCED) !== 0;
+  var forced = (settingsByte(page, port.config2) & EX_CONFIG2_FORCED) !== 0;
   document.getElementById(exForcedId(side, port) + "row").classList.toggle("hidden", !forced);
   cardSetChoice([exForcedId(side, port), exAutomaticId(side, port)],
     forced ? exForcedId(side, port) : exAutomaticId(side, port));
@@ -156,10 +156,10 @@ function populateExPort(side, port) {
 
 function populateExSide(side) {
   var page = exCardPage(side);
-  var remote = (cardByte(page, EX_Video_ExpLink1_Status) & msLink_REMOTE) !== 0;
+  var remote = (settingsByte(page, EX_Video_ExpLink1_Status) & msLink_REMOTE) !== 0;
   cardSetChoice([side + "_boardconfig_console", side + "_boardconfig_remote"],
     side + (remote ? "_boardconfig_remote" : "_boardconfig_console"));
-  var dual = (cardByte(page, EX_Config_Settings_1) & EX_DUAL_EXPANSION) !== 0;
+  var dual = (settingsByte(page, EX_Config_Settings_1) & EX_DUAL_EXPANSION) !== 0;
   cardSetChoice([side + "_expansion_single", side + "_expansion_dual"],
     side + (dual ? "_expansion_dual" : "_expansion_single"));
   EX_PORTS.forEach(function (port) {

@@ -124,7 +124,7 @@ function vdxSerialRegister(channel) {
 }
 
 function vdxSerialSetting(page, channel, noTtl) {
-  var config = cardByte(page, vdxSerialRegister(channel));
+  var config = settingsByte(page, vdxSerialRegister(channel));
   var timeout = "Prog";
   if (config & serial_FIXED_TURNAROUND) {
     timeout = config & serial_1MS ? "1ms" : "2us";
@@ -147,14 +147,14 @@ function populateVdxVideo(side, config) {
 
 function populateVdxSide(side) {
   var page = vdxCardPage(side);
-  var remote = (cardByte(page, VDX_Video_Expansion_Link_Statuses) & msLink_REMOTE) !== 0;
+  var remote = (settingsByte(page, VDX_Video_Expansion_Link_Statuses) & msLink_REMOTE) !== 0;
   cardSetChoice([side + "_boardconfig_console", side + "_boardconfig_remote"],
     side + (remote ? "_boardconfig_remote" : "_boardconfig_console"));
-  var config = cardByte(page, Video_Configuration);
+  var config = settingsByte(page, Video_Configuration);
   populateVdxVideo(side, config);
   cardSetChoice([side + "_header_a", side + "_header_b"], side + (config & LED_OPTION_B ? "_header_b" : "_header_a"));
-  var noTtl = (cardByte(page, VDX_HWRevision) & VDX_HW_CODE_BITS) < VDX_TTL_HW_CODE;
-  var activity = cardByte(page, LED_Activity_Register);
+  var noTtl = (settingsByte(page, VDX_HWRevision) & VDX_HW_CODE_BITS) < VDX_TTL_HW_CODE;
+  var activity = settingsByte(page, LED_Activity_Register);
   VDX_CHANNEL_LIST.forEach(function (channel) {
     var prefix = vdxPrefix(side, channel);
     populateSerialChannel(prefix, vdxSerialSetting(page, channel, noTtl));

@@ -45,23 +45,10 @@ function cardSlotName() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading the cache. A register the cache lacks stops the filling with the page it belongs to.
-
-function CardRegisterMissing(page, register) {
-  this.page = page;
-  this.message = "Register 0x" + hexText(register) + " of page 0x" + hexText(page) + " not read";
-}
-
-function cardByte(page, register) {
-  var value = cachedPage(page) ? getRegisterValue(page, register, onebyte) : NaN;
-  if (Number.isNaN(value)) {
-    throw new CardRegisterMissing(page, register);
-  }
-  return value;
-}
+// Reading the cache (settingsByte stops the filling at a register the cache lacks).
 
 function cardWord(page, register) {
-  return cardByte(page, register) | (cardByte(page, register + 1) << 8);
+  return settingsByte(page, register) | (settingsByte(page, register + 1) << 8);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,18 +331,11 @@ function readCardPages(commands, then) {
 }
 
 function tryPopulateCard() {
-  try {
+  return tryPopulateSettings(function () {
     savedSettings = {};
     cardScreen.populate();
     clearCardMarks();
-    return null;
-  } catch (error) {
-    if (error instanceof CardRegisterMissing) {
-      qdebug(error.message);
-      return error;
-    }
-    throw error;
-  }
+  });
 }
 
 // A card that answers its reads without data leaves the page locked with a word on why,
@@ -372,12 +352,7 @@ function finishCardLoading() {
 }
 
 function showCardLoadError(text) {
-  var status = document.getElementById("save_status");
-  status.textContent = text;
-  status.classList.remove("hidden");
-  set_comms_message(text);
-  setNavigationDisabled(false);
-  enableCardReturn();
+  showSettingsLoadError(text, enableCardReturn);
 }
 
 function populateCachedSettings() {

@@ -77,21 +77,7 @@ var ES_READS = [
 var ES_POPULATE_ATTEMPTS = 3;
 
 // ---------------------------------------------------------------------------------------------
-// Reading the cache: a register the page needs and does not have stops the population.
-
-function EsMissingRegister(page, register) {
-  this.page = page;
-  this.register = register;
-  this.message = "register 0x" + formByte(register) + " of page 0x" + formByte(page) + " not read";
-}
-
-function esByte(page, register) {
-  var value = cachedPage(page) ? registerByte(page, register) : NaN;
-  if (Number.isNaN(value)) {
-    throw new EsMissingRegister(page, register);
-  }
-  return value;
-}
+// Reading the cache (settingsByte stops the filling at a register the cache lacks).
 
 // ---------------------------------------------------------------------------------------------
 // Building the controls
@@ -349,7 +335,7 @@ function encodeGenerator(selection, enabled, byte1, byte2) {
 // Populating
 
 function esPopulateEqualization(side) {
-  var byte = esByte(ES_EQ_READ[side].page, ES_EQ_READ[side].register);
+  var byte = settingsByte(ES_EQ_READ[side].page, ES_EQ_READ[side].register);
   var boost = (byte & config_EQ_BOOST) !== 0;
   esRecord(side + "_eq_boost", boost);
   esRecord(side + "_eq_auto", !boost);
@@ -359,12 +345,12 @@ function esPopulateEqualization(side) {
 
 function esCardIn(slot) {
   var page = getStatusPage(slot.slot, slot.position, "local");
-  esByte(page, card_PART_NUMBER);
+  settingsByte(page, card_PART_NUMBER);
   return Number(determineCardInSlot(page, slot.slot, slot.position, "local"));
 }
 
 function esPopulateLocks() {
-  esRecord("lockStatusQMR", esByte(consoleFPGA1, Unlock_Offs) !== WRITE_UNLOCK_VALUE);
+  esRecord("lockStatusQMR", settingsByte(consoleFPGA1, Unlock_Offs) !== WRITE_UNLOCK_VALUE);
   esLock("lockStatusQMR", false);
   ES_LOCK_SLOTS.forEach(function (slot) {
     var id = "lockStatus" + slot.name;
@@ -375,7 +361,7 @@ function esPopulateLocks() {
       return;
     }
     var lock = cardLockAddress(card, getStatusPage(slot.slot, slot.position, "local"));
-    esRecord(id, esByte(lock.page, lock.register) !== WRITE_UNLOCK_VALUE);
+    esRecord(id, settingsByte(lock.page, lock.register) !== WRITE_UNLOCK_VALUE);
     esLock(id, false);
   });
 }
@@ -403,8 +389,8 @@ function esLockPatterns(prefix, locked) {
 
 function esPopulateGenerator(prefix) {
   var generator = ES_GENERATORS[prefix];
-  var setup = decodeGenerator(esByte(generator.page, generator.byte1),
-    esByte(generator.page, generator.byte2));
+  var setup = decodeGenerator(settingsByte(generator.page, generator.byte1),
+    settingsByte(generator.page, generator.byte2));
   ES_TYPE_ORDER.forEach(function (type) { esRecord(prefix + type, type === setup.type); });
   GENERATOR_SPEEDS.forEach(function (speed) { esRecord(prefix + speed, speed === setup.speed); });
   esAllQualities().forEach(function (quality) { esRecord(prefix + quality, quality === setup.quality); });
@@ -418,7 +404,7 @@ function esPopulateGenerator(prefix) {
   }
 }
 
-// Fills every control from the cache; throws EsMissingRegister for a register it lacks.
+// Fills every control from the cache; throws SettingsRegisterMissing for a register it lacks.
 function populateControls() {
   savedSettings = {};
   ES_SIDES.forEach(esPopulateEqualization);
@@ -471,7 +457,7 @@ function esDataRetrievalComplete() {
   try {
     populateControls();
   } catch (error) {
-    if (!(error instanceof EsMissingRegister)) {
+    if (!(error instanceof SettingsRegisterMissing)) {
       throw error;
     }
     qdebug("Engineering settings: " + error.message + " (attempt " + esAttempts + ")");
@@ -510,7 +496,7 @@ function populateCachedSettings() {
   try {
     populateControls();
   } catch (error) {
-    if (!(error instanceof EsMissingRegister)) {
+    if (!(error instanceof SettingsRegisterMissing)) {
       throw error;
     }
     esShowStatus("populate_status", esMissingText(error));
@@ -632,7 +618,7 @@ function esEqualizationByte(side) {
   if (!gainMarked && !bypassMarked && !squelchMarked) {
     return null;
   }
-  var byte = esByte(ES_EQ_READ[side].page, ES_EQ_READ[side].register);
+  var byte = settingsByte(ES_EQ_READ[side].page, ES_EQ_READ[side].register);
   byte = esApplyFlag(byte, gainMarked, esById(side + "_eq_boost").checked, config_EQ_BOOST);
   byte = esApplyFlag(byte, bypassMarked, esById(side + "_Bypass").checked, config_EQ_BYPASS);
   return esApplyFlag(byte, squelchMarked, esById(side + "_Squelch").checked, config_SQUELCH_ADJUST);
@@ -650,8 +636,8 @@ function esGeneratorWrites(list, prefix) {
     return;
   }
   var enabled = generator.hasEnable ? esById(prefix + "test_enabled").checked : true;
-  var bytes = encodeGenerator(selection, enabled, esByte(generator.page, generator.byte1),
-    esByte(generator.page, generator.byte2));
+  var bytes = encodeGenerator(selection, enabled, settingsByte(generator.page, generator.byte1),
+    settingsByte(generator.page, generator.byte2));
   esWrite(list, generator.page, generator.byte1, bytes[0], generator.title + " (byte 1)");
   esWrite(list, generator.page, generator.byte2, bytes[1], generator.title + " (byte 2)");
 }

@@ -80,30 +80,16 @@ function msId(side, name) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading the cache. A register the cache lacks stops the filling with the page it belongs to.
-
-function MissingRegister(page, register) {
-  this.page = page;
-  this.register = register;
-  this.message = "Register 0x" + hexText(register) + " of page 0x" + hexText(page) + " not read";
-}
-
-function msByte(page, register) {
-  var value = cachedPage(page) ? getRegisterValue(page, register, onebyte) : NaN;
-  if (Number.isNaN(value)) {
-    throw new MissingRegister(page, register);
-  }
-  return value;
-}
+// Reading the cache (settingsByte stops the filling at a register the cache lacks).
 
 function msWord(page, register) {
-  return msByte(page, register) | (msByte(page, register + 1) << 8);
+  return settingsByte(page, register) | (settingsByte(page, register + 1) << 8);
 }
 
 function msFirmware(side) {
   var fpga = MS_PAGES[side].fpga0;
-  return { number: msByte(fpga, fpga0_PCBA_REV) & FIRMWARE_NUMBER_BITS,
-    revision: msByte(fpga, fpga0_REVISION), pcba: msByte(fpga, fpga0_PCBA_REV) & PCBA_CODE_BITS };
+  return { number: settingsByte(fpga, fpga0_PCBA_REV) & FIRMWARE_NUMBER_BITS,
+    revision: settingsByte(fpga, fpga0_REVISION), pcba: settingsByte(fpga, fpga0_PCBA_REV) & PCBA_CODE_BITS };
 }
 
 // Firmware whose card mode and video direction are settings, not FPGA status bits.
@@ -122,11 +108,11 @@ function msFosExists() {
 }
 
 function msFosSwitchManual() {
-  return (msByte(consoleFPGA0, statusFOS) & statusFOS_MANUAL) !== 0;
+  return (settingsByte(consoleFPGA0, statusFOS) & statusFOS_MANUAL) !== 0;
 }
 
 function msLocksSettings() {
-  return msByte(consoleFPGA0, fpga0_REVISION) >= fpga0_LOCKING_REVISION;
+  return settingsByte(consoleFPGA0, fpga0_REVISION) >= fpga0_LOCKING_REVISION;
 }
 
 function msSerialRegister(side, channel) {
@@ -320,14 +306,14 @@ function msSetText(id, text) {
 }
 
 function populateFos() {
-  var fos = msByte(consoleEEPROM6, eeprom6_FOS_SETTINGS);
+  var fos = settingsByte(consoleEEPROM6, eeprom6_FOS_SETTINGS);
   var choices = MS_FOS_CHOICES.map(function (name) {
     return msId("local", name);
   });
   msSetChecked("local_FOSMode", (fos & fos_ENABLED) !== 0);
   msLock("local_FOS_ManualMode", true);
   if (msFosSwitchManual()) {
-    var fiberA = (msByte(consoleFPGA0, statusFOS) & statusFOS_FIBER_A) !== 0;
+    var fiberA = (settingsByte(consoleFPGA0, statusFOS) & statusFOS_FIBER_A) !== 0;
     msSetChecked("local_FOS_ManualMode", true);
     msSetChecked("local_FOS_AutoMode", false);
     msSetChecked("local_FOS_OverrideMode", false);
@@ -354,14 +340,14 @@ function populateCardMode(side) {
   var remote;
   var input;
   if (msConfigLayout(firmware)) {
-    var config = msByte(pages.config, eeprom6_CONFIGURATIONS);
+    var config = settingsByte(pages.config, eeprom6_CONFIGURATIONS);
     remote = (config & config_REMOTE) !== 0;
     input = (config & config_VIDEO_INPUT) !== 0;
   } else {
-    var ethernet = msByte(pages.fpga0, fpga0_ETHERNET_CONFIG) & bit0;
-    var qualifier = msByte(pages.fpga0, fpga0_MODE_QUALIFIER) & bit0;
+    var ethernet = settingsByte(pages.fpga0, fpga0_ETHERNET_CONFIG) & bit0;
+    var qualifier = settingsByte(pages.fpga0, fpga0_MODE_QUALIFIER) & bit0;
     remote = firmware.revision >= QUALIFIER_REVISION ? ethernet !== 0 && qualifier === 0 : ethernet !== 0;
-    input = (msByte(pages.fpga0, fpga0_VIDEO_CONFIG) & bit0) !== 0 && qualifier !== 0;
+    input = (settingsByte(pages.fpga0, fpga0_VIDEO_CONFIG) & bit0) !== 0 && qualifier !== 0;
   }
   msSetChoice(side, remote ? "boardconfig_remote" : "boardconfig_console",
     remote ? "boardconfig_console" : "boardconfig_remote");
@@ -370,11 +356,11 @@ function populateCardMode(side) {
 
 function populateEthernet(side, rlssOn) {
   var pages = MS_PAGES[side];
-  var advanced = msByte(consoleEEPROM6, pages.advanced);
-  var lowSpeed = (msByte(pages.fpga0, fpga0_ETHERNET_CONFIG) & MS_LINK_SPEED_CLASS) === 0;
+  var advanced = settingsByte(consoleEEPROM6, pages.advanced);
+  var lowSpeed = (settingsByte(pages.fpga0, fpga0_ETHERNET_CONFIG) & MS_LINK_SPEED_CLASS) === 0;
   msSetChecked(msId(side, "HDGBE"), (advanced & advEthernet_TRADE_HD_FOR_GBE) !== 0);
   msLock(msId(side, "HDGBE"), !lowSpeed);
-  var ethernet = msByte(consoleEEPROM6, pages.ethernet);
+  var ethernet = settingsByte(consoleEEPROM6, pages.ethernet);
   var locked = side === "local" && rlssOn;
   MS_ADVERTISING.forEach(function (entry) {
     msSetChecked(msId(side, entry.id), (ethernet & entry.bit) === 0);
@@ -391,14 +377,14 @@ function populateEthernet(side, rlssOn) {
 }
 
 function populateForced(side) {
-  var forced = (msByte(consoleEEPROM6, MS_PAGES[side].advanced) & advEthernet_FORCED) !== 0;
+  var forced = (settingsByte(consoleEEPROM6, MS_PAGES[side].advanced) & advEthernet_FORCED) !== 0;
   document.getElementById(msId(side, "forced_row")).classList.toggle("hidden", !forced);
   msSetChoice(side, forced ? "forced" : "autonegotiate", forced ? "autonegotiate" : "forced");
   msLock(msId(side, "forced"), true);
 }
 
 function populateLse(side) {
-  var lse = msByte(consoleEEPROM6, MS_PAGES[side].lse);
+  var lse = settingsByte(consoleEEPROM6, MS_PAGES[side].lse);
   MS_LSE_CHANNELS.forEach(function (channel) {
     var dx = (lse & (1 << (channel - 1))) !== 0;
     var names = ["lse" + channel + "_dx", "lse" + channel + "_ax"];
@@ -410,8 +396,8 @@ function populateLse(side) {
 }
 
 function populateLed(side) {
-  var led = msByte(consoleEEPROM6, MS_PAGES[side].led);
-  var locked = side === "local" && (msByte(consoleEEPROM6, eeprom6_FOS_SETTINGS) & fos_ENABLED) !== 0;
+  var led = settingsByte(consoleEEPROM6, MS_PAGES[side].led);
+  var locked = side === "local" && (settingsByte(consoleEEPROM6, eeprom6_FOS_SETTINGS) & fos_ENABLED) !== 0;
   MS_LED_HEADERS.forEach(function (header) {
     var output = (led & (1 << (header - 2))) !== 0;
     var names = ["J9" + header + "_output", "J9" + header + "_input"];
@@ -425,7 +411,7 @@ function populateLed(side) {
 function populateSerial(side, channel) {
   var prefix = "CH" + channel + "_";
   var register = msSerialRegister(side, channel);
-  msByte(consoleEEPROM6, register);
+  settingsByte(consoleEEPROM6, register);
   var setting = getSerialProtocolSetting(side === "local", channel);
   var protocol = setting.indexOf("RS-485") === 0 ? "RS-485" : setting;
   MS_PROTOCOLS.forEach(function (entry) {
@@ -440,14 +426,14 @@ function populateSerial(side, channel) {
   msSetText(msId(side, prefix + "ProgramValue"), String(Math.round(units * SERIAL_TIMEOUT_MINIMUM)));
   msLock(msId(side, prefix + "ProgramValue"), locks.custom);
   msSetChecked(msId(side, prefix + "120Term"),
-    (msByte(consoleEEPROM6, register) & serial_TERMINATION) !== 0);
+    (settingsByte(consoleEEPROM6, register) & serial_TERMINATION) !== 0);
   msLock(msId(side, prefix + "120Term"), locks.termination);
   msLock(msId(side, prefix + "TTL"), msFirmware(side).pcba < PCBA_TTL_CODE);
 }
 
 function dataRetrievalComplete() {
   savedSettings = {};
-  var advanced = msByte(consoleEEPROM6, eeprom6_CONSOLE_ADV_ENET_SETTINGS);
+  var advanced = settingsByte(consoleEEPROM6, eeprom6_CONSOLE_ADV_ENET_SETTINGS);
   var rlssOn = (advanced & advEthernet_RLSS) === advEthernet_RLSS;
   msSetChecked("local_RLSSMode", rlssOn);
   msSetText("local_video_threshold", String(msWord(consoleEEPROM6, eeprom6_THRESHOLD_ERR)));
@@ -532,25 +518,11 @@ function finishLoading() {
 }
 
 function msTryPopulate() {
-  try {
-    dataRetrievalComplete();
-    return null;
-  } catch (error) {
-    if (error instanceof MissingRegister) {
-      qdebug(error.message);
-      return error;
-    }
-    throw error;
-  }
+  return tryPopulateSettings(dataRetrievalComplete);
 }
 
 function msShowLoadError(text) {
-  var status = document.getElementById("save_status");
-  status.textContent = text;
-  status.classList.remove("hidden");
-  set_comms_message(text);
-  setNavigationDisabled(false);
-  msEnableReturn();
+  showSettingsLoadError(text, msEnableReturn);
 }
 
 function populateCachedSettings() {
@@ -815,7 +787,7 @@ function msConfigCommands(list, side) {
   if (!mode && !direction) {
     return false;
   }
-  var byte = msByte(pages.config, eeprom6_CONFIGURATIONS);
+  var byte = settingsByte(pages.config, eeprom6_CONFIGURATIONS);
   if (direction) {
     byte = msApply(byte, config_VIDEO_INPUT, msChecked(msId(side, "viddir_input")));
   }
@@ -834,7 +806,7 @@ function msFosCommands(list) {
   if (!names.some(function (name) { return msMarked(msId("local", name)); })) {
     return;
   }
-  var byte = msApply(msByte(consoleEEPROM6, eeprom6_FOS_SETTINGS), fos_ENABLED,
+  var byte = msApply(settingsByte(consoleEEPROM6, eeprom6_FOS_SETTINGS), fos_ENABLED,
     msChecked("local_FOSMode"));
   if (!msChecked("local_FOS_ManualMode")) {
     byte = msApply(byte, fos_AUTOMATIC, msChecked("local_FOS_AutoMode"));
@@ -857,7 +829,7 @@ function msThresholdCommands(list) {
 function msSerialByte(side, channel) {
   var prefix = msId(side, "CH" + channel + "_");
   var register = msSerialRegister(side, channel);
-  var current = msByte(consoleEEPROM6, register);
+  var current = settingsByte(consoleEEPROM6, register);
   var byte = serial_ALWAYS_SET;
   if (msFirmware(side).pcba >= PCBA_TTL_CODE) {
     byte |= serial_PCBA_REV_10;
@@ -910,7 +882,7 @@ function msSerialCommands(list, side) {
 
 function msLedCommands(list, side) {
   var register = MS_PAGES[side].led;
-  var byte = msByte(consoleEEPROM6, register);
+  var byte = settingsByte(consoleEEPROM6, register);
   var marked = false;
   MS_LED_HEADERS.forEach(function (header) {
     var output = msId(side, "J9" + header + "_output");
@@ -930,7 +902,7 @@ function msEthernetCommands(list, side) {
     return;
   }
   var register = MS_PAGES[side].ethernet;
-  var byte = msByte(consoleEEPROM6, register);
+  var byte = settingsByte(consoleEEPROM6, register);
   var marked = false;
   MS_ADVERTISING.forEach(function (entry) {
     var id = msId(side, entry.id);
@@ -959,7 +931,7 @@ function msAdvancedCommands(list, side) {
   if (!gbe && !automatic && !rlss) {
     return;
   }
-  var byte = msByte(consoleEEPROM6, register);
+  var byte = settingsByte(consoleEEPROM6, register);
   if (gbe) {
     byte = msApply(byte, advEthernet_TRADE_HD_FOR_GBE, msChecked(msId(side, "HDGBE")));
   }
@@ -973,7 +945,7 @@ function msAdvancedCommands(list, side) {
 }
 
 function msLseCommands(list) {
-  var byte = msByte(consoleEEPROM6, eeprom6_CONSOLE_LSE_SETTINGS);
+  var byte = settingsByte(consoleEEPROM6, eeprom6_CONSOLE_LSE_SETTINGS);
   var marked = false;
   MS_LSE_CHANNELS.forEach(function (channel) {
     var dx = "local_lse" + channel + "_dx";
