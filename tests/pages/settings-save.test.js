@@ -129,6 +129,16 @@ describe('settings save sequence', () => {
     assert.equal(page.run('window.failedCalled'), true);
   });
 
+  test('a setting written by several commands is named once', async () => {
+    const page = await openSavePage();
+    page.run(`runSettingsSave(${BUILD.replace('"Video error threshold"', '"FOS mode"')}, {})`);
+    await page.settle();
+    const unit = new SettingsUnit();
+    unit.fails = (command) => command === FOS || command === THRESHOLD;
+    unit.serve(page);
+    assert.match(alerts(page)[0][1], /\nRefused by the unit: FOS mode$/);
+  });
+
   test('a refused unlock reports every write the locked unit refused', async () => {
     const page = await openSavePage();
     await save(page);

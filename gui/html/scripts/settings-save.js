@@ -39,6 +39,13 @@ function settingsEntryName(entry) {
   return commandOf(entry).replace(/\r\n$/, "");
 }
 
+// A setting that takes several writes (a block and its trigger) is named once.
+function settingsEntryNames(entries) {
+  return entries.map(settingsEntryName).filter(function (name, index, names) {
+    return names.indexOf(name) === index;
+  }).join("; ");
+}
+
 function sendProjectHeldSettings() {
   document.getElementsByName(CPP_SETTING_NAME).forEach(function (element) {
     if (!element.classList.contains(ALTERED_CLASS)) {
@@ -158,10 +165,10 @@ function sendClosingEntries(rest, opts, then) {
 function reportSettingsFailure(opts, summary, listTitle, unconfirmed, refused) {
   var lines = [summary];
   if (unconfirmed.length > 0) {
-    lines.push(listTitle + unconfirmed.map(settingsEntryName).join("; "));
+    lines.push(listTitle + settingsEntryNames(unconfirmed));
   }
   if (refused.length > 0) {
-    lines.push("Refused by the unit: " + refused.map(settingsEntryName).join("; "));
+    lines.push("Refused by the unit: " + settingsEntryNames(refused));
   }
   var text = lines.join("\n");
   var status = document.getElementById("save_status");
