@@ -91,6 +91,8 @@ const CARDS = [
     chosen: [
       ['local_expansion_single', true], ['remote_expansion_single', true], ['RLSS_enabled_CU2', true],
       ['remote_1000BTHALF_enabled_CU2', false],
+      // The far CU1, linked at 1000BASE-T full duplex, stops offering 1000BASE-T.
+      ['remote_1000BTFULL_enabled_CU1', false], ['remote_1000BTHALF_enabled_CU1', false],
     ],
     followed: {},
     unit: {
@@ -101,10 +103,13 @@ const CARDS = [
       0x6C: (b) => {
         assert.equal(b[0x09] & 0x10, 0x00, 'far single expansion');
         assert.equal(b[0x97] & 0x01, 0x00, 'far CU2 without 1000BT half');
+        assert.equal(b[0x69] & 0x03, 0x00, 'far CU1 offers no 1000BT');
+        assert.equal(b[0x6F], 0x64, 'far CU1 linked again at 100BASE-Tx full duplex');
       },
       0x4D: (b) => assert.equal(b[0x06], 0x00, 'locked again'),
     },
-    statusTexts: { local_expansion_mode: 'SINGLE', remote_expansion_mode: 'SINGLE', local_cu2_speed_sync: 'ENABLED' },
+    statusTexts: { local_expansion_mode: 'SINGLE', remote_expansion_mode: 'SINGLE', local_cu2_speed_sync: 'ENABLED',
+      remote_cu1_link_speed: '100BASE-Tx', remote_cu1_link_duplex: 'FULL DUPLEX', local_cu1_link_speed: '1000BASE-T' },
   },
   {
     card: 'VDX', tile: 'local_slot1_card1', status: 'VDX-status.html', settings: 'VDX-settings.html',
@@ -209,7 +214,7 @@ describe('card settings: a save on both cards of each kind, and a unit that refu
       return status && !status.classList.contains('hidden') ? true : undefined;
     }, { what: 'the save report', timeoutMs: 120000 });
     const expected = 'Some settings were not saved.\n' +
-      'Refused by the unit: Near serial channel 2; Near serial channels; Near serial channels';
+      'Refused by the unit: Near serial channel 2; Near serial channels';
     const view = await app.page.evaluate(() => ({
       report: document.getElementById('save_status').textContent,
       marked: [...document.querySelectorAll('input.option-altered')].map((input) => input.id),

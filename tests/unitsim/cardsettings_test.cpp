@@ -165,7 +165,10 @@ const CardSave kCardSaves[] = {
     // EX: configuration bytes 1-3 show on the status page at 0x09-0x0B, the remote bit in 0x06
     // bit 4; a port's byte and negotiation byte at CONFIG_1 and CONFIG_2 (0x84-0x85 CU1,
     // 0x87-0x88 CU2), and its advertising and master/slave in the PHY register 4 and 9 copies
-    // (0x66-0x67 and 0x69 CU1, 0x94-0x95 and 0x97 CU2).
+    // (0x66-0x67 and 0x69 CU1, 0x94-0x95 and 0x97 CU2). CU1 has a link (1000BASE-T full duplex,
+    // the near card master): it negotiates again to the best mode it advertises, shown in its
+    // link status register 0x6F, and takes a manual role in 0x6B; CU2 has none and stays down
+    // (0x9D).
     { "ExNearSingleExpansion", Kind::Ex,
         { "w 4B 01 0E 02", "x 4B 02 03 08,00.", "w 4B 01 00 05", "w 4B 01 01 05" },
         { { 0x4A, 0x09, { 0x0E, 0x08, 0x00 } }, { 0x4A, 0x06, { 0x08 } },
@@ -178,11 +181,18 @@ const CardSave kCardSaves[] = {
         { "w 4B 01 00 13", "w 4B 01 C0 14", "w 4B 01 00 0E", "w 4B 01 02 0E", "w 4B 01 00 23",
             "w 4B 01 00 24", "w 4B 01 00 0F", "w 4B 01 02 0F" },
         { { 0x4A, 0x87, { 0x00, 0xC0 } }, { 0x6A, 0x87, { 0x00, 0x00 } },
-            { 0x4A, 0x84, { 0x00, 0xC0 } }, { 0x4B, 0x13, { 0x00, 0xC0 } } } },
+            { 0x4A, 0x84, { 0x00, 0xC0 } }, { 0x4B, 0x13, { 0x00, 0xC0 } },
+            { 0x4A, 0x9D, { 0x00 } } } },
     { "ExFarCu1Without1000Full", Kind::Ex,
         { "w 4B 01 04 20", "w 4B 01 00 21", "w 4B 01 00 0F", "w 4B 01 01 0F" },
         { { 0x6A, 0x84, { 0x04, 0x00 } }, { 0x6A, 0x66, { 0xE1, 0x01 } }, { 0x6A, 0x69, { 0x01 } },
-            { 0x4A, 0x69, { 0x03 } } } },
+            { 0x4A, 0x69, { 0x03 } }, { 0x6A, 0x6F, { 0x84 } }, { 0x4A, 0x6F, { 0xA4 } } } },
+    { "ExNearCu1Without1000ManualSlave", Kind::Ex,
+        { "w 4B 01 94 10", "w 4B 01 00 11", "w 4B 01 00 0E", "w 4B 01 01 0E" },
+        { { 0x4A, 0x6F, { 0x64 } }, { 0x4A, 0x6B, { 0x00 } }, { 0x6A, 0x6F, { 0xA4 } } } },
+    { "ExNearCu1Only10HalfManualMaster", Kind::Ex,
+        { "w 4B 01 DF 10", "w 4B 01 00 11", "w 4B 01 00 0E", "w 4B 01 01 0E" },
+        { { 0x4A, 0x6F, { 0x04 } }, { 0x4A, 0x6B, { 0x40 } } } },
     { "ExNearCu1ForcedToAutomaticNothingHalfManualMaster", Kind::Ex,
         { "w 4B 01 F8 10", "w 4B 01 00 11", "w 4B 01 00 0E", "w 4B 01 01 0E" },
         { { 0x4A, 0x84, { 0xF8, 0x00 } }, { 0x4A, 0x66, { 0x41, 0x01 } },

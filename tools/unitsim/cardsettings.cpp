@@ -1,5 +1,6 @@
 #include "cardsettings.h"
 
+#include <optional>
 #include <utility>
 
 namespace unitsim {
@@ -291,6 +292,39 @@ void applyExPhyCopies(BoardModel& board, unsigned statusPage, unsigned port)
             (board.registerValue(statusPage, reg9) & ~masterSlave) | (portByte & masterSlave)) });
 }
 
+// Best first: the mode auto-negotiation settles on is the first the port advertises.
+struct NegotiatedMode
+{
+    std::uint8_t notAdvertised; // in the port byte
+    ExpansionCards::ExPortMode mode;
+};
+constexpr NegotiatedMode kNegotiationOrder[] = {
+    { kNo1000Full, { 1000, true } },
+    { kNo1000Half, { 1000, false } },
+    { kNo100Full, { 100, true } },
+    { kNo100Half, { 100, false } },
+    { kNo10Full, { 10, true } },
+    { kNo10Half, { 10, false } },
+};
+
+// The port's link follows what it now advertises and how it picks master or slave.
+void renegotiateExPort(BoardModel& board, unsigned statusPage, unsigned port)
+{
+    const std::uint8_t portByte
+        = board.registerValue(statusPage, kMsGroups + port * kMsGroupLength);
+    std::optional<ExpansionCards::ExPortMode> best;
+    for (const NegotiatedMode& candidate : kNegotiationOrder) {
+        if (!(portByte & candidate.notAdvertised)) {
+            best = candidate.mode;
+            break;
+        }
+    }
+    std::optional<bool> master;
+    if (portByte & kManualMasterSlave)
+        master = (portByte & kMasterPreference) != 0;
+    ExpansionCards::renegotiateExPort(board, statusPage, port, best, master);
+}
+
 bool isExPort(Kind kind, unsigned group)
 {
     return kind == Kind::Ex && group < kExPorts;
@@ -303,8 +337,10 @@ void applyMsGroup(BoardModel& board, Kind kind, unsigned settingsPage, const MsS
     const unsigned length = isExPort(kind, group) ? kExPortSettingsLength : kMsGroupLength;
     copyRegisters(
         board, settingsPage, side.groups + offset, statusPage, kMsGroups + offset, length);
-    if (isExPort(kind, group))
+    if (isExPort(kind, group)) {
         applyExPhyCopies(board, statusPage, group);
+        renegotiateExPort(board, statusPage, group);
+    }
 }
 
 void applyExTiming(BoardModel& board, unsigned settingsPage, const MsSide& side,

@@ -35,7 +35,10 @@
 //   port byte (CONFIG_1) and the negotiation byte (CONFIG_2: forced, Remote Link Speed Sync); the
 //   third is the port's timing byte, which has triggers of its own, so the 0xFF a writer puts
 //   there is not copied. The port byte also sets the card's copies of the PHY advertisement
-//   (register 4) and 1000BASE-T control (register 9) bits. Bits 2 and 3 copy the reserved bytes.
+//   (register 4) and 1000BASE-T control (register 9) bits, and a port with a link negotiates
+//   again with a partner that offers every mode: its link status shows the best mode it
+//   advertises (1000 before 100 before 10, full before half), and a manual master/slave choice
+//   takes the preferred role. Bits 2 and 3 copy the reserved bytes.
 // - EX only: 0x0C (near) and 0x0D (far), bit 0 CU1 and bit 1 CU2 rising to 1, copy the port
 //   timing bytes W 0x38 + 3n (far 0x3E + 3n) to 0x86 + 3n.
 //

@@ -76,8 +76,11 @@ constexpr unsigned kExHardwareCode = 0x05;
 constexpr std::uint8_t kHardwareCodeMask = 0xF0;
 constexpr std::uint8_t kExLinkUp = 0x04;
 constexpr std::uint8_t kExSpeed1000 = 0x80;
+constexpr std::uint8_t kExSpeed100 = 0x40;
 constexpr std::uint8_t kExFullDuplex = 0x20;
 constexpr std::uint8_t kExAltSpeedFast = 0x08;
+constexpr std::uint8_t kExAltSpeedGigabit = 0x04;
+constexpr std::uint8_t kExAltFullDuplex = 0x10;
 constexpr std::uint8_t kExMaster = 0x40;
 constexpr std::uint8_t kExRemoteLinkSpeedSync = 0xC0;
 
@@ -240,6 +243,32 @@ std::uint8_t activeLow(bool active, std::uint8_t mask)
     return active ? 0 : mask;
 }
 
+// Cards of the alternative hardware code report their ports in their own registers.
+bool usesAlternativePhy(const BoardModel& board, unsigned page)
+{
+    return (board.registerValue(page, kExHardwareCode) & kHardwareCodeMask) == kExAltPhyCode;
+}
+
+// The link status register of the other hardware codes, with the negotiated speed and duplex.
+std::uint8_t speedByte(std::uint8_t before, const ExpansionCards::ExPortMode& mode)
+{
+    std::uint8_t byte = std::uint8_t(before & ~(kExSpeed1000 | kExSpeed100 | kExFullDuplex));
+    byte |= mode.megabits == 1000 ? kExSpeed1000 : 0;
+    byte |= mode.megabits == 100 ? kExSpeed100 : 0;
+    byte |= mode.fullDuplex ? kExFullDuplex : 0;
+    return byte;
+}
+
+std::uint8_t alternativeSpeedByte(std::uint8_t before, const ExpansionCards::ExPortMode& mode)
+{
+    std::uint8_t byte
+        = std::uint8_t(before & ~(kExAltSpeedFast | kExAltSpeedGigabit | kExAltFullDuplex));
+    byte |= mode.megabits >= 100 ? kExAltSpeedFast : 0;
+    byte |= mode.megabits == 1000 ? kExAltSpeedGigabit : 0;
+    byte |= mode.fullDuplex ? kExAltFullDuplex : 0;
+    return byte;
+}
+
 } // namespace
 
 ExpansionCards::ExpansionCards(std::uint32_t seed)
@@ -305,8 +334,11 @@ BoardModel::RegisterMap ExpansionCards::registerMap()
         { "EX_ALT_PHY_HW_CODE", kExAltPhyCode },
         { "EX_LINK_UP", kExLinkUp },
         { "EX_SPEED_1000", kExSpeed1000 },
+        { "EX_SPEED_100", kExSpeed100 },
         { "EX_FULL_DUPLEX", kExFullDuplex },
         { "EX_ALT_SPEED_FAST", kExAltSpeedFast },
+        { "EX_ALT_SPEED_GIGABIT", kExAltSpeedGigabit },
+        { "EX_ALT_FULL_DUPLEX", kExAltFullDuplex },
         { "EX_MASTER", kExMaster },
         { "EX_CONFIG2_RLSS", kExRemoteLinkSpeedSync },
         { "EX_CU1_LINK_STATUS_ALT", kExPorts[0].linkAlt },
@@ -536,10 +568,32 @@ void ExpansionCards::tickDx(BoardModel& board, unsigned page)
     board.load(page, kLedHeader, { header });
 }
 
+// Only a port with a link (a cable to a partner) negotiates; one that advertises nothing keeps
+// what it had, as the settings screen never writes an empty choice for a linked port.
+void ExpansionCards::renegotiateExPort(BoardModel& board, unsigned statusPage, unsigned port,
+    std::optional<ExPortMode> best, std::optional<bool> master)
+{
+    const ExPort& registers = kExPorts[port];
+    const bool alternative = usesAlternativePhy(board, statusPage);
+    const unsigned link = alternative ? registers.linkAlt : registers.link;
+    if (!(board.registerValue(statusPage, link) & kExLinkUp))
+        return;
+    if (best) {
+        const unsigned speed = alternative ? registers.speedAlt : registers.link;
+        board.load(statusPage, speed,
+            { alternative ? alternativeSpeedByte(board.registerValue(statusPage, speed), *best)
+                          : speedByte(board.registerValue(statusPage, speed), *best) });
+    }
+    if (master) {
+        const std::uint8_t role = board.registerValue(statusPage, registers.masterSlave);
+        board.load(statusPage, registers.masterSlave,
+            { std::uint8_t(*master ? role | kExMaster : role & ~kExMaster) });
+    }
+}
+
 void ExpansionCards::tickEx(BoardModel& board, unsigned page)
 {
-    const bool alternative
-        = (board.registerValue(page, kExHardwareCode) & kHardwareCodeMask) == kExAltPhyCode;
+    const bool alternative = usesAlternativePhy(board, page);
     const std::uint8_t linkStatus = board.registerValue(page, kMsLinkStatus);
     // Link 2 is reported on the LED header register itself: keep its two bits.
     std::uint8_t header = board.registerValue(page, kLedHeader) & (kExLink2Ready | kExLink2Fault);

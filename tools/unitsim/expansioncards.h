@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace unitsim {
@@ -43,6 +44,18 @@ public:
     // and role bit already set). `farSide` gives the far card its own serial number.
     void fit(BoardModel& board, unsigned statusPage, Kind kind, bool farSide);
     void tick(BoardModel& board);
+    // What an EX port's auto-negotiation settles on with a link partner that offers every mode:
+    // the best mode the port advertises, and a manual master/slave choice.
+    struct ExPortMode
+    {
+        unsigned megabits = 1000; // 10, 100 or 1000
+        bool fullDuplex = true;
+    };
+    // A console write changed what EX `port` (0 CU1, 1 CU2) on `statusPage` advertises: a port
+    // with a link links again at `best` (none: nothing advertised, the link goes down) and takes
+    // the manual role `master` if given. The registers of the card's own hardware code change.
+    static void renegotiateExPort(BoardModel& board, unsigned statusPage, unsigned port,
+        std::optional<ExPortMode> best, std::optional<bool> master);
     // A console write to `page` changed `reg`: statistics resets of the cards.
     void onRegisterWritten(
         BoardModel& board, unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after);
