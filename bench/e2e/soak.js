@@ -2,7 +2,7 @@
 'use strict';
 // Memory over a long polling session: the QMR stack view left open on a simulated K57-QMR at a
 // real unit's line rate, as a technician leaves it on the desk. Every minute it samples the
-// private memory of the application and of the page's render process, the page's JavaScript heap
+// anonymous memory of the application and of the page's render process, the page's JavaScript heap
 // after a collection, and the resident memory (VmRSS, and PSS, which counts shared pages once)
 // of the application with all its QtWebEngineProcess helpers; then prints the samples, the change
 // from the first full minute to the end, and that change scaled to an hour. A leak shows as a
@@ -33,17 +33,17 @@ async function silenceRecorder(app) {
   await app.bridge.countOnly(signals);
 }
 
-// Private memory (pages no other process shares) is what a leak grows; resident and
-// proportional sizes also move when other processes map or drop the same libraries. The page's
-// JavaScript heap is read after a collection, so that garbage not yet collected does not count.
+// Anonymous memory (heap and stacks) is what a leak grows; resident, proportional and private
+// sizes also move when other processes map or drop the same library files. The page's JavaScript
+// heap is read after a collection, so that garbage not yet collected does not count.
 async function sample(app, renderer, minute) {
   await app.page.send('HeapProfiler.collectGarbage');
   const { usedSize } = await app.page.send('Runtime.getHeapUsage');
   const memory = app.memory();
   return {
     minute,
-    appPrivate: procfs.privateKiB(app.process.pid),
-    rendererPrivate: procfs.privateKiB(renderer),
+    appAnonymous: procfs.anonymousKiB(app.process.pid),
+    rendererAnonymous: procfs.anonymousKiB(renderer),
     jsHeap: usedSize / 1024,
     totalRss: memory.totalRss,
     totalPss: memory.totalPss,
@@ -51,17 +51,17 @@ async function sample(app, renderer, minute) {
 }
 
 const COLUMNS = [
-  ['app private', 'appPrivate'],
-  ['renderer private', 'rendererPrivate'],
+  ['app anonymous', 'appAnonymous'],
+  ['renderer anonymous', 'rendererAnonymous'],
   ['page JS heap', 'jsHeap'],
   ['all RSS', 'totalRss'],
   ['all PSS', 'totalPss'],
 ];
 
 function printSamples(samples) {
-  console.log(`  minute ${COLUMNS.map(([label]) => label.padStart(17)).join('')}   (MiB)`);
+  console.log(`  minute ${COLUMNS.map(([label]) => label.padStart(20)).join('')}   (MiB)`);
   for (const entry of samples) {
-    console.log(`  ${String(entry.minute).padStart(6)} ${COLUMNS.map(([, key]) => mib(entry[key]).padStart(17)).join('')}`);
+    console.log(`  ${String(entry.minute).padStart(6)} ${COLUMNS.map(([, key]) => mib(entry[key]).padStart(20)).join('')}`);
   }
 }
 

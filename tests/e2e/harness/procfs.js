@@ -64,13 +64,13 @@ function proportionalKiB(pid) {
   return match ? Number(match[1]) : null;
 }
 
-// Memory the process alone holds (private clean and dirty pages), in KiB, or null: unlike RSS
-// and PSS it does not move when other processes map or drop the same libraries.
-function privateKiB(pid) {
+// Anonymous memory in KiB (heap, stacks: what the process allocated itself), or null. Unlike
+// RSS, PSS and private sizes it does not move when other processes map or drop the same library
+// files, so it is what a leak grows.
+function anonymousKiB(pid) {
   const rollup = readText(`/proc/${pid}/smaps_rollup`);
-  if (!rollup) return null;
-  const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm')) || [0, 0])[1]);
-  return field('Private_Clean') + field('Private_Dirty');
+  const match = rollup && rollup.match(/^Anonymous:\s+(\d+) kB$/m);
+  return match ? Number(match[1]) : null;
 }
 
 function isAlive(pid) {
@@ -89,4 +89,4 @@ function webEngineHelpers(appPid) {
     .map((pid) => ({ pid, parent: parentOf(pid) }));
 }
 
-module.exports = { descendantsOf, commandLine, residentKiB, proportionalKiB, privateKiB, isAlive, webEngineHelpers };
+module.exports = { descendantsOf, commandLine, residentKiB, proportionalKiB, anonymousKiB, isAlive, webEngineHelpers };
