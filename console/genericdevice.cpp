@@ -97,8 +97,10 @@ UInt32 GenericDevice::selectPort(UInt32 size, const void* value)
         config->serial.portName = name;
         return status::Ok;
     }
-    config->serial.portName.clear();
-    pending = None;
+    // The port left is closed even so: its unit must not answer for the port chosen, which is
+    // reported closed by name (it went away after the menu was filled, or is not listed yet).
+    closeChannel();
+    config->serial.portName = name;
     return status::DeviceBadValue;
 }
 

@@ -346,24 +346,32 @@ void ModuleBase::onCommandTimeout()
 
 void ModuleBase::onSetSerialPort(const QString& portName)
 {
-    const std::string name = portName.toStdString();
+    choosePort(portName.toStdString(), SerialConfig {}.openSettleMs);
+}
+
+void ModuleBase::choosePort(const std::string& name, tdi::UInt32 openSettleMs)
+{
     if (name == selectedPortName)
         return;
     const bool leavingAnOpenPort = portState == EPortStatus::Open;
-    setPortStatus(EPortStatus::Updating, portName);
+    setPortStatus(EPortStatus::Updating, QString::fromStdString(name));
     // A port the device was never asked to open (one the project named while it was missing)
     // leaves it nothing to switch from, so the new one is opened afresh.
     const bool wasClosed
         = selectedPortName.empty() || selectedPortName == NoPortName || !openRequested;
     selectedPortName = name;
     openRequested = name != NoPortName;
+    reopenWhenAnswered = false;
+    portAskedOfDevice = openRequested ? name : std::string();
     if (name == NoPortName) {
         requests.setProperty(ReqClose, name);
     } else if (wasClosed) {
         serialConfig.portName = name;
         serialConfig.baudRate = static_cast<tdi::UInt32>(moduleSettings->baudRate());
         serialConfig.decoderKind = static_cast<tdi::UInt32>(decoderKind());
-        requests.setProperty(ReqOpen, serialConfig);
+        SerialConfig request = serialConfig;
+        request.openSettleMs = openSettleMs;
+        requests.setProperty(ReqOpen, request);
     } else {
         closingPreviousPort = leavingAnOpenPort;
         requests.setProperty(ReqSelectPort, name);
@@ -389,12 +397,14 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
     portList = newPorts;
     // The port came back (an adapter plugged in again): open it afresh after a short settle, and
     // knock as soon as it is open rather than after the pause that follows a lost port.
+    // A port chosen a moment before the list names it is already being opened by the device:
+    // a second open would close the line it has just opened. Should that open fail, the port
+    // is opened again once the device says so.
     if (isListed && !wasListed) {
-        connectionTimer.stop();
-        selectedPortName = NoPortName;
-        serialConfig.openSettleMs = ReturnedPortSettleMs;
-        onSetSerialPort(wantedName);
-        serialConfig.openSettleMs = console::SerialConfig {}.openSettleMs;
+        if (portAskedOfDevice == wanted)
+            reopenWhenAnswered = true;
+        else
+            reopenReturnedPort(wanted);
     }
     // A port named by the project that is not present stays chosen, so that it opens when it
     // appears; the pages, told the choice first, then learn that it is not available.
@@ -413,6 +423,14 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
         onSetSerialPort(stored);
 }
 
+// The name is a copy: it may be the selected port's, which is cleared on the way.
+void ModuleBase::reopenReturnedPort(std::string name)
+{
+    connectionTimer.stop();
+    selectedPortName = NoPortName;
+    choosePort(name, ReturnedPortSettleMs);
+}
+
 // A port that went away is reported without a name; it is the selected port, and the pages
 // name it to the user.
 void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
@@ -429,6 +447,14 @@ void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
     EPortStatus status = EPortStatus::Updating;
     std::string portName = message.portName;
     if (portName == selectedPortName || portName.empty()) {
+        // The device has answered for the port it was asked to open.
+        closingPreviousPort = false;
+        portAskedOfDevice.clear();
+        if (std::exchange(reopenWhenAnswered, false) && !message.open && !message.inUse
+            && portList.contains(QString::fromStdString(selectedPortName))) {
+            reopenReturnedPort(selectedPortName);
+            return;
+        }
         portName = selectedPortName;
         if (selectedPortName == NoPortName)
             status = EPortStatus::Invalid;

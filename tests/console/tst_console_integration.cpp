@@ -170,6 +170,27 @@ TEST_F(ConsoleTest, UnplugClosesOnceAndReplugReopensOnSelect)
     EXPECT_EQ(states, (std::vector<bool> { true, false, true }));
 }
 
+// A port chosen from a menu filled before it went away: the line left is closed, so that its
+// unit cannot answer for the port chosen, which is reported closed by name.
+TEST_F(ConsoleTest, ChoosingAnUnlistedPortClosesThePortLeft)
+{
+    UnitSimProcess unit(simArguments("qmr", 37));
+    waitForPort(comName(37));
+    const UInt16 device = createDevice();
+    ASSERT_EQ(openPort(device, comName(37)), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+    std::string name = "COM197";
+    EXPECT_EQ(request(device, ReqSelectPort, sizeof name, &name), status::DeviceBadValue);
+    const auto chosen = nextPortStatus(device);
+    EXPECT_FALSE(chosen.open);
+    EXPECT_EQ(chosen.portName, name);
+    std::error_code error;
+    const int fd = tdi::platform::SerialDevice::openExclusive(comName(37), error);
+    EXPECT_GE(fd, 0) << "the port left is still held: " << error.message();
+    if (fd >= 0)
+        close(fd);
+}
+
 TEST_F(ConsoleTest, KilledUnitLeavesADanglingLinkThatCountsAsGone)
 {
     const UInt16 device = createDevice();

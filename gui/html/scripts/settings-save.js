@@ -210,6 +210,11 @@ function settingsByte(page, register) {
   return value;
 }
 
+// A little-endian 16-bit setting.
+function settingsWord(page, register) {
+  return settingsByte(page, register) | (settingsByte(page, register + 1) << 8);
+}
+
 // Runs `populate`; null when every register it needed was there, otherwise the first missing one
 // (also logged). Any other error is the page's fault and goes on up.
 function tryPopulateSettings(populate) {

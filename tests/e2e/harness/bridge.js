@@ -204,9 +204,13 @@ class Bridge {
     }, trafficSlots);
   }
 
-  // Chooses the port as the page's port list does and waits until the page is told that the
-  // board is connected. Returns the mark taken before the choice.
+  // Chooses the port as the page's port list does, once that list offers it (a technician picks
+  // from the menu: a port the host does not list yet is reported "not available"), and waits
+  // until the page is told that the board is connected. Returns the mark taken before the choice.
   async choosePort(port, { timeoutMs = 60000 } = {}) {
+    await this.page.waitFor((name) => typeof portinfo === 'undefined' ||
+      (portinfo !== null && portinfo.ports.includes(name)),
+    { timeoutMs, what: `${port} in the page's port list` }, port);
     const since = await this.mark();
     await this.call('update_port_selection', port);
     await this.waitForSignal('board_status', { since, where: (status) => status === 2, timeoutMs });

@@ -89,7 +89,7 @@ function dxSerialSetting(page, channel, remoteView) {
     timeout = "1ms";
   }
   return { protocol: protocol, timeout: timeout, terminated: (config & DX_TERMINATION) !== 0,
-    microseconds: Math.round(cardWord(page, block + DX_Timeout_Count_Offs) * DX_SERIAL_TIMEOUT_MINIMUM) };
+    microseconds: Math.round(settingsWord(page, block + DX_Timeout_Count_Offs) * DX_SERIAL_TIMEOUT_MINIMUM) };
 }
 
 function populateDxSide(side) {
@@ -222,7 +222,7 @@ function dxSerialWrites(list, side) {
     var timeout = chosenProtocol(prefix) === "RS-485" ? chosenTimeout(prefix) : null;
     var count = customTimeoutTyped(prefix) ?
       customTimeoutCount(prefix, DX_SERIAL_TIMEOUT_MINIMUM, DX_MINIMUM_TIMEOUT_COUNT) :
-      cardWord(nearPage, dxStatusBlock(channel, (side === "remote") === nearConsole) + DX_Timeout_Count_Offs);
+      settingsWord(nearPage, dxStatusBlock(channel, (side === "remote") === nearConsole) + DX_Timeout_Count_Offs);
     cardWrites(list, CARD_SIDE_NAMES[side] + " serial channel " + channel, function (entries) {
       load_quadracmd(entries, nearPage, base + (channel - 1) * DX_Serial_Stride, dxConfigByte(prefix), count,
         DX_MODE_BYTES[timeout] || DX_MODE_2US);

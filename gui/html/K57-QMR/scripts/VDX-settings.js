@@ -130,7 +130,7 @@ function vdxSerialSetting(page, channel, noTtl) {
     timeout = config & serial_1MS ? "1ms" : "2us";
   }
   return { protocol: protocolOfConfigByte(config), timeout: timeout, terminated: (config & serial_TERMINATION) !== 0,
-    microseconds: Math.round(cardWord(page, vdxSerialRegister(channel) + 1) * VDX_SERIAL_TIMEOUT_MINIMUM),
+    microseconds: Math.round(settingsWord(page, vdxSerialRegister(channel) + 1) * VDX_SERIAL_TIMEOUT_MINIMUM),
     noTtl: noTtl };
 }
 
@@ -285,7 +285,7 @@ function vdxSerialWrites(list, side) {
       return;
     }
     var count = customTimeoutTyped(prefix) ? customTimeoutCount(prefix, VDX_SERIAL_TIMEOUT_MINIMUM, VDX_MINIMUM_TIMEOUT_COUNT) :
-      cardWord(vdxCardPage(side), vdxSerialRegister(channel) + 1);
+      settingsWord(vdxCardPage(side), vdxSerialRegister(channel) + 1);
     cardWrites(list, CARD_SIDE_NAMES[side] + " serial channel " + channel, function (entries) {
       load_triplecmd_Serial(entries, vdxSettingsPage(), base + (channel - 1) * VDX_Serial_Stride,
         vdxSerialByte(prefix), count);

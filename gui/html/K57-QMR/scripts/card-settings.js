@@ -45,13 +45,6 @@ function cardSlotName() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading the cache (settingsByte stops the filling at a register the cache lacks).
-
-function cardWord(page, register) {
-  return settingsByte(page, register) | (settingsByte(page, register + 1) << 8);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Building the columns
 
 // The card mode rows with their note; `handler(input, other)`.

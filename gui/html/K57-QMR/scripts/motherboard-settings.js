@@ -82,10 +82,6 @@ function msId(side, name) {
 // ---------------------------------------------------------------------------------------------
 // Reading the cache (settingsByte stops the filling at a register the cache lacks).
 
-function msWord(page, register) {
-  return settingsByte(page, register) | (settingsByte(page, register + 1) << 8);
-}
-
 function msFirmware(side) {
   var fpga = MS_PAGES[side].fpga0;
   return { number: settingsByte(fpga, fpga0_PCBA_REV) & FIRMWARE_NUMBER_BITS,
@@ -422,7 +418,7 @@ function populateSerial(side, channel) {
     msSetChecked(msId(side, prefix + entry.suffix), entry.setting === setting);
     msLock(msId(side, prefix + entry.suffix), locks.timeouts);
   });
-  var units = msWord(consoleEEPROM6, register + 1);
+  var units = settingsWord(consoleEEPROM6, register + 1);
   msSetText(msId(side, prefix + "ProgramValue"), String(Math.round(units * SERIAL_TIMEOUT_MINIMUM)));
   msLock(msId(side, prefix + "ProgramValue"), locks.custom);
   msSetChecked(msId(side, prefix + "120Term"),
@@ -436,7 +432,7 @@ function dataRetrievalComplete() {
   var advanced = settingsByte(consoleEEPROM6, eeprom6_CONSOLE_ADV_ENET_SETTINGS);
   var rlssOn = (advanced & advEthernet_RLSS) === advEthernet_RLSS;
   msSetChecked("local_RLSSMode", rlssOn);
-  msSetText("local_video_threshold", String(msWord(consoleEEPROM6, eeprom6_THRESHOLD_ERR)));
+  msSetText("local_video_threshold", String(settingsWord(consoleEEPROM6, eeprom6_THRESHOLD_ERR)));
   populateFos();
   MS_SIDES.forEach(function (side) {
     populateCardMode(side);
