@@ -423,12 +423,13 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
         onSetSerialPort(stored);
 }
 
-// The name is a copy: it may be the selected port's, which is cleared on the way.
-void ModuleBase::reopenReturnedPort(std::string name)
+void ModuleBase::reopenReturnedPort(const std::string& name)
 {
+    // A copy: the name may be the selected port's, which is cleared on the way.
+    const std::string port = name;
     connectionTimer.stop();
     selectedPortName = NoPortName;
-    choosePort(name, ReturnedPortSettleMs);
+    choosePort(port, ReturnedPortSettleMs);
 }
 
 // A port that went away is reported without a name; it is the selected port, and the pages

@@ -134,7 +134,7 @@ private:
     void onReply(const char* bytes, int length);
     void onPortStatusMessage(const console::PortStatusMessage& message);
     void choosePort(const std::string& name, tdi::UInt32 openSettleMs);
-    void reopenReturnedPort(std::string name);
+    void reopenReturnedPort(const std::string& name);
     void setPortStatus(EPortStatus status, const QString& portName);
     void setBoardStatus(EBoardStatus status);
     void dropToLost();
