@@ -125,6 +125,14 @@ UInt32 GenericDevice::open(const SerialConfig& wanted)
     if (!port)
         return status::DeviceBadValue;
     const std::string openName = "COM" + std::to_string(port->number);
+    // The line already open on that port, at that rate and for that decoder, is kept: a port
+    // chosen a moment before the module's port list names it is opened by the choice, and the
+    // open the list then asks for must not close it again (an answer under way would be lost,
+    // and the quick second open of the same line can fail).
+    if (isOpen() && config->serial.portName == wanted.portName
+        && config->serial.baudRate == wanted.baudRate && decoderKind == wanted.decoderKind
+        && config->devicePath == tdi::platform::PortRegistry::instance().devicePath(openName))
+        return status::Ok;
     closeChannel();
     channelFailed = false;
     // A unit that hung up mid-answer leaves part of it in the processor; a fresh one keeps it

@@ -361,8 +361,6 @@ void ModuleBase::choosePort(const std::string& name, tdi::UInt32 openSettleMs)
         = selectedPortName.empty() || selectedPortName == NoPortName || !openRequested;
     selectedPortName = name;
     openRequested = name != NoPortName;
-    reopenWhenAnswered = false;
-    portAskedOfDevice = openRequested ? name : std::string();
     if (name == NoPortName) {
         requests.setProperty(ReqClose, name);
     } else if (wasClosed) {
@@ -397,14 +395,10 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
     portList = newPorts;
     // The port came back (an adapter plugged in again): open it afresh after a short settle, and
     // knock as soon as it is open rather than after the pause that follows a lost port.
-    // A port chosen a moment before the list names it is already being opened by the device:
-    // a second open would close the line it has just opened. Should that open fail, the port
-    // is opened again once the device says so.
     if (isListed && !wasListed) {
-        if (portAskedOfDevice == wanted)
-            reopenWhenAnswered = true;
-        else
-            reopenReturnedPort(wanted);
+        connectionTimer.stop();
+        selectedPortName = NoPortName;
+        choosePort(wanted, ReturnedPortSettleMs);
     }
     // A port named by the project that is not present stays chosen, so that it opens when it
     // appears; the pages, told the choice first, then learn that it is not available.
@@ -423,15 +417,6 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
         onSetSerialPort(stored);
 }
 
-void ModuleBase::reopenReturnedPort(const std::string& name)
-{
-    // A copy: the name may be the selected port's, which is cleared on the way.
-    const std::string port = name;
-    connectionTimer.stop();
-    selectedPortName = NoPortName;
-    choosePort(port, ReturnedPortSettleMs);
-}
-
 // A port that went away is reported without a name; it is the selected port, and the pages
 // name it to the user.
 void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
@@ -443,19 +428,12 @@ void ModuleBase::onPortStatusMessage(const PortStatusMessage& message)
         setPortStatus(EPortStatus::Updating, QString::fromStdString(selectedPortName));
         return;
     }
-    if (message.open)
+    // The device has reached the port chosen, opened or not: the switch is over.
+    if (message.open || message.portName == selectedPortName)
         closingPreviousPort = false;
     EPortStatus status = EPortStatus::Updating;
     std::string portName = message.portName;
     if (portName == selectedPortName || portName.empty()) {
-        // The device has answered for the port it was asked to open.
-        closingPreviousPort = false;
-        portAskedOfDevice.clear();
-        if (std::exchange(reopenWhenAnswered, false) && !message.open && !message.inUse
-            && portList.contains(QString::fromStdString(selectedPortName))) {
-            reopenReturnedPort(selectedPortName);
-            return;
-        }
         portName = selectedPortName;
         if (selectedPortName == NoPortName)
             status = EPortStatus::Invalid;

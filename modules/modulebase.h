@@ -134,7 +134,6 @@ private:
     void onReply(const char* bytes, int length);
     void onPortStatusMessage(const console::PortStatusMessage& message);
     void choosePort(const std::string& name, tdi::UInt32 openSettleMs);
-    void reopenReturnedPort(const std::string& name);
     void setPortStatus(EPortStatus status, const QString& portName);
     void setBoardStatus(EBoardStatus status);
     void dropToLost();
@@ -160,10 +159,6 @@ private:
     // Set while a switch away from an open port waits for the device to close it (see
     // onPortStatusMessage).
     bool closingPreviousPort = false;
-    // The port the device was last asked to open and has not reported on since; and whether a
-    // port list named it meanwhile for the first time, so that a failed open is tried again.
-    std::string portAskedOfDevice;
-    bool reopenWhenAnswered = false;
     bool startCommandFlag = false;
     EPortStatus portState = EPortStatus::Unknown;
     EBoardStatus boardState = EBoardStatus::None;

@@ -170,6 +170,33 @@ TEST_F(ConsoleTest, UnplugClosesOnceAndReplugReopensOnSelect)
     EXPECT_EQ(states, (std::vector<bool> { true, false, true }));
 }
 
+// A port chosen a moment before the module's port list names it is opened by the choice; the
+// open that the list then asks for keeps that line, and the answer under way arrives whole.
+TEST_F(ConsoleTest, OpeningThePortAlreadyOpenKeepsItsLine)
+{
+    UnitSimProcess first(simArguments("qmr", 38));
+    UnitSimProcess second(simArguments("qmr", 39, { "--baud", "9600" }));
+    waitForPort(comName(38));
+    waitForPort(comName(39));
+    const UInt16 device = createDevice();
+    ASSERT_EQ(openPort(device, comName(38), DecoderK57QMR, 9600), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+    std::string name = comName(39);
+    ASSERT_EQ(request(device, ReqSelectPort, sizeof name, &name), status::Ok);
+    const auto chosen = nextPortStatus(device);
+    ASSERT_TRUE(chosen.open);
+    ASSERT_EQ(chosen.portName, name);
+    // About a second of reply at 9600 baud: a reopen would drop what arrives meanwhile.
+    send(device, "v 42 00 0100\r\n");
+    EXPECT_EQ(openPort(device, name, DecoderK57QMR, 9600), status::Ok);
+    const auto [text, data] = nextReply(device);
+    EXPECT_EQ(text, "COMMAND SUCCESSFUL");
+    expectBytes(data, 256);
+    waitForServicePasses();
+    EXPECT_EQ(recorder().received(ofType(MsgPortStatus, device)).size(), 2u)
+        << "the port was closed and opened again";
+}
+
 // A port chosen from a menu filled before it went away: the line left is closed, so that its
 // unit cannot answer for the port chosen, which is reported closed by name.
 TEST_F(ConsoleTest, ChoosingAnUnlistedPortClosesThePortLeft)

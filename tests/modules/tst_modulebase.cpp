@@ -415,53 +415,6 @@ private slots:
         QCOMPARE(log.requests.back().config.openSettleMs, SerialConfig {}.openSettleMs);
     }
 
-    // A port chosen a moment before the port list names it (its link appeared, and the list is
-    // on its way): the device is already opening it, and the list must not open it again,
-    // which would close the line just opened and report the port lost.
-    void aPortChosenBeforeItIsListedIsOpenedOnce_data()
-    {
-        QTest::addColumn<bool>("open"); // what the device then reports for the port
-        QTest::addColumn<bool>("inUse");
-        QTest::addColumn<int>("reopens");
-        QTest::addColumn<EPortStatus>("status");
-
-        QTest::newRow("opened") << true << false << 0 << EPortStatus::Open;
-        QTest::newRow("not opened") << false << false << 1 << EPortStatus::Updating;
-        QTest::newRow("in use: the device retries") << false << true << 0 << EPortStatus::Closed;
-    }
-
-    void aPortChosenBeforeItIsListedIsOpenedOnce()
-    {
-        QFETCH(bool, open);
-        QFETCH(bool, inUse);
-        const ModuleBasePtr module = makeK57();
-        module->updatePorts({ "<None>", "COM4" });
-        connectToUnit(*module);
-        RequestLog log(*module);
-        QSignalSpy status(module.get(), &ModuleBase::portStatus);
-        module->onSetSerialPort("COM5");
-        deliverPortStatus(*module, false, "");
-        module->updatePorts({ "<None>", "COM4", "COM5" });
-        QCOMPARE(log.requests.size(), std::size_t(1));
-        QCOMPARE(log.requests[0].id, UInt32(ReqSelectPort));
-
-        PortStatusMessage answer;
-        answer.open = open;
-        answer.inUse = inUse;
-        answer.portName = "COM5";
-        module->onMessage(MsgPortStatus, sizeof answer, &answer);
-        QTEST(int(log.requests.size()) - 1, "reopens");
-        if (log.requests.size() > 1) {
-            QCOMPARE(log.requests[1].id, UInt32(ReqOpen));
-            QCOMPARE(log.requests[1].config.portName, std::string("COM5"));
-            QCOMPARE(log.requests[1].config.openSettleMs, UInt32(ModuleBase::ReturnedPortSettleMs));
-        }
-        QTEST(module->currentPortStatus(), "status");
-        for (const QList<QVariant>& signalled : status)
-            QVERIFY2(signalled.at(0).value<EPortStatus>() != EPortStatus::Closed || inUse,
-                "a port that was never lost is reported closed");
-    }
-
     // A project's port that is not present is named to the pages as closed, stays chosen and
     // opens when it appears; another port chosen meanwhile is opened afresh.
     void aMissingStoredPortIsReportedAndOpenedLater_data()
