@@ -133,6 +133,8 @@ void MainWindow::createActions()
         "actionOpenProject", tr("Open Project"), tr("Open Project"), QKeySequence(tr("Ctrl+O")));
     createAction("actionSave", tr("Save"), tr("Save Project"), QKeySequence(tr("Ctrl+S")));
     createAction("actionSaveAs", tr("Save As..."), tr("Save Project As"));
+    createAction(
+        "actionOpenRecording", tr("Open Recording…"), tr("Replay a recorded session of a unit"));
     QAction* exit = createAction("actionExit", tr("Exit"), tr("Exit"), QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 }
@@ -157,6 +159,8 @@ void MainWindow::createMenus()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addActions({ action("actionNewProject"), action("actionOpenProject"),
         action("actionSave"), action("actionSaveAs") });
+    file->addSeparator();
+    file->addAction(action("actionOpenRecording"));
     file->addSeparator();
     file->addAction(action("actionExit"));
     menuBar()->addMenu(tr("&Modules"))->addAction(action("actionAddModules"));
@@ -250,6 +254,20 @@ void MainWindow::on_actionDisconnectSimulatedUnit_triggered(bool)
     disconnect(simulatedPortWait);
     simulatedUnit->stop();
     action("actionDisconnectSimulatedUnit")->setEnabled(false);
+}
+
+// The replay belongs to the module's view (its bridge), which outlives screen changes; the page
+// shown enters replay when the bridge announces the opened recording.
+void MainWindow::on_actionOpenRecording_triggered(bool)
+{
+    HtmlComms* bridge = centralView->view()->moduleWidget()->bridge();
+    const QString path = bridge->open_file_dialog(tr("Open Recording"),
+        tr("Recordings (*.vdrec);;All files (*)"), QString(), QStringLiteral("recordings"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!bridge->openRecording(path, error))
+        bridge->alert_dialog(QStringLiteral("ERROR"), error);
 }
 
 void MainWindow::connectModuleView()

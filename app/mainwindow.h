@@ -72,6 +72,7 @@ public slots:
     void on_actionSupport_triggered(bool triggered);
     void on_actionAbout_triggered(bool triggered);
     void on_actionDisconnectSimulatedUnit_triggered(bool triggered);
+    void on_actionOpenRecording_triggered(bool triggered);
     void onAddModuleDialogDestroyed();
 
 protected:

@@ -5,6 +5,8 @@
 #include "pagehost/scriptedpagedialogs.h"
 #include "projects/appprojects.h"
 #include "projects/projectsettings.h"
+#include "recording/gzipoutputfile.h"
+#include "recording/plainoutputfile.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -52,6 +54,10 @@ HtmlComms::HtmlComms(QObject* parent)
 {
     stallTimer.setSingleShot(true);
     connect(&stallTimer, &QTimer::timeout, this, &HtmlComms::onReplyStall);
+    flushTimer.setInterval(recording::GzipOutputFile::FlushMs);
+    connect(&flushTimer, &QTimer::timeout, this, &HtmlComms::flushOpenFiles);
+    connect(&player, &recording::RecordingPlayer::positionChanged, this,
+        [this] { emit replay_position(QString::fromUtf8(player.stateJson())); });
 }
 
 HtmlComms::~HtmlComms() = default;
@@ -237,11 +243,29 @@ QString HtmlComms::alert_dialog(const QString& title, const QString& text)
 
 int HtmlComms::fopen(const QString& filePath)
 {
-    auto file = std::make_shared<QFile>(filePath);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-        qCDebug(lcPageHost) << "fopen failed:" << filePath << file->errorString();
+    QString error;
+    auto file = recording::PlainOutputFile::create(filePath, error);
+    if (!file) {
+        qCDebug(lcPageHost) << "fopen failed:" << filePath << error;
         return -1;
     }
+    return addOpenFile(std::move(file));
+}
+
+int HtmlComms::open_recording_file(const QString& filePath)
+{
+    QString error;
+    auto file = recording::GzipOutputFile::create(filePath, error);
+    if (!file) {
+        qCDebug(lcPageHost) << "open_recording_file failed:" << filePath << error;
+        return -1;
+    }
+    flushTimer.start();
+    return addOpenFile(std::move(file));
+}
+
+int HtmlComms::addOpenFile(std::unique_ptr<recording::OutputFile> file)
+{
     const int handle = freeHandle();
     openFiles.emplace(handle, std::move(file));
     return handle;
@@ -252,16 +276,81 @@ bool HtmlComms::fwrite(int handle, const QString& data)
     const auto found = openFiles.find(handle);
     if (found == openFiles.end())
         return false;
-    QFile& file = *found->second;
-    const QByteArray bytes = data.toUtf8();
-    // Flushed at once: the log must be on disk if the application stops, and a full disk must
-    // be reported to the page rather than lost in a buffer.
-    return file.write(bytes) == bytes.size() && file.flush();
+    return found->second->write(data.toUtf8());
 }
 
 void HtmlComms::fclose(int handle)
 {
     openFiles.erase(handle);
+}
+
+double HtmlComms::file_size(int handle)
+{
+    const auto found = openFiles.find(handle);
+    return found == openFiles.end() ? -1.0 : static_cast<double>(found->second->sizeOnDisk());
+}
+
+QString HtmlComms::file_error(int handle)
+{
+    const auto found = openFiles.find(handle);
+    return found == openFiles.end() ? QStringLiteral("The file is not open")
+                                    : found->second->errorString();
+}
+
+// A recording that waits for more records still reaches the disk within a second, so its size
+// grows in the header and a program that dies loses at most that second.
+void HtmlComms::flushOpenFiles()
+{
+    for (auto& entry : openFiles)
+        entry.second->flush();
+    if (openFiles.empty())
+        flushTimer.stop();
+}
+
+QString HtmlComms::load_recording(const QString& filePath)
+{
+    QString error;
+    if (!player.load(filePath, error))
+        return QString::fromUtf8(recording::RecordingPlayer::failureJson(error));
+    return QString::fromUtf8(player.infoJson());
+}
+
+bool HtmlComms::openRecording(const QString& filePath, QString& error)
+{
+    if (!player.load(filePath, error))
+        return false;
+    emit replay_opened(QString::fromUtf8(player.infoJson()));
+    return true;
+}
+
+QString HtmlComms::replay_info()
+{
+    return QString::fromUtf8(player.infoJson());
+}
+
+QString HtmlComms::replay_state()
+{
+    return QString::fromUtf8(player.stateJson());
+}
+
+void HtmlComms::replay_seek(double positionMs)
+{
+    player.seek(static_cast<qint64>(positionMs));
+}
+
+void HtmlComms::replay_play(bool playing)
+{
+    player.setPlaying(playing);
+}
+
+void HtmlComms::replay_speed(int factor)
+{
+    player.setSpeed(factor);
+}
+
+void HtmlComms::close_recording()
+{
+    player.close();
 }
 
 void HtmlComms::show_directory(const QString& path)

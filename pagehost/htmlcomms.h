@@ -3,8 +3,10 @@
 // web channel and connects it to the module it shows: page calls become module requests
 // (commands, polling, port choice, settings), project operations and dialogs, and the module's
 // signals become page signals. It also gives the pages simple file output (fopen, fwrite,
-// fclose) for the communication log, and native file dialogs that remember their directory per
-// kind of file in the settings group "dialogs".
+// fclose) for the communication log, snapshots and, gzip-compressed (open_recording_file),
+// session recordings, flushed about once a second while one is open; native file dialogs that
+// remember their directory per kind of file in the settings group "dialogs"; and the replay of a
+// recording (load_recording, replay_*), which lives here so that it outlives screen changes.
 //
 // Every text that crosses between host and pages is formatted here. Page-facing names use lower
 // case with underscores because the page scripts call them by these names.
@@ -25,8 +27,9 @@
 // (std::unique_ptr, no QObject parent); destroying it closes the files the pages left open.
 #include "modules/modulebase.h"
 #include "pagehost/ipagedialogs.h"
+#include "recording/outputfile.h"
+#include "recording/recordingplayer.h"
 
-#include <QFile>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -96,6 +99,10 @@ signals:
     void portBaudRate(int baudRate);
     void startDataRefresh(std::vector<std::string> commandList);
     void stopDataRefresh();
+    // The replay's moment changed (recording::RecordingPlayer::stateJson's text).
+    void replay_position(QString json);
+    // A recording was opened from the window's menu (load_recording's text).
+    void replay_opened(QString json);
     // For the module web view: a page asks for the module's state again.
     void stateRequested();
     // For the module: whether the page has ReplyWindow replies waiting (polling holds).
@@ -137,6 +144,24 @@ public slots:
     bool fwrite(int handle, const QString& data);
     void fclose(int handle);
     void show_directory(const QString& path);
+    // A session recording's file, written gzip-compressed through fwrite; -1 when it cannot be
+    // opened.
+    int open_recording_file(const QString& filePath);
+    // Bytes on disk of an open file (-1: no such handle), and its last write error.
+    double file_size(int handle);
+    QString file_error(int handle);
+    // Replay (texts described in recording::RecordingPlayer).
+    QString load_recording(const QString& filePath);
+    QString replay_info();
+    QString replay_state();
+    void replay_seek(double positionMs);
+    void replay_play(bool playing);
+    void replay_speed(int factor);
+    void close_recording();
+
+    // The window's "Open Recording…": loads path and tells the page (replay_opened); false with
+    // the reason when the file is refused.
+    bool openRecording(const QString& filePath, QString& error);
 
     // Called through the module's signals.
     void onShowInfoMsg(const QString& msg);
@@ -162,7 +187,12 @@ private:
 
     IPageHost* host = nullptr;
     std::unique_ptr<IPageDialogs> dialogs;
-    std::map<int, std::shared_ptr<QFile>> openFiles;
+    int addOpenFile(std::unique_ptr<recording::OutputFile> file);
+    void flushOpenFiles();
+
+    std::map<int, std::unique_ptr<recording::OutputFile>> openFiles;
+    QTimer flushTimer; // runs while a file that buffers (a recording) is open
+    recording::RecordingPlayer player;
     bool pageTakesReplies = false; // the page has said it took a reply since it loaded
     int repliesWaiting = 0;
     bool backlogFull = false;
