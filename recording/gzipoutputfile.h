@@ -37,6 +37,8 @@ public:
 
     bool write(const QByteArray& bytes) override;
     void flush() override;
+    // Ends the member now (the writer does so by itself every memberMs); false on a failure.
+    bool finishMember();
     qint64 sizeOnDisk() const override;
     QString errorString() const override { return lastError; }
     QString path() const override { return file.fileName(); }
@@ -44,7 +46,6 @@ public:
 private:
     explicit GzipOutputFile(const QString& path);
     bool deflateInput(const QByteArray& bytes, int mode);
-    bool finishMember();
     bool fail(const QString& error);
 
     QFile file;
