@@ -5,9 +5,11 @@ cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 install_prerequisites
 cmake -S . -B build -G Ninja -DVAREN_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build -j "$(nproc)" --target bench_processor bench_roundtrip varen-unitsim \
-  varen-diagnostics
+cmake --build build -j "$(nproc)" --target bench_processor bench_roundtrip bench_recording \
+  varen-unitsim varen-diagnostics
 build/bench/bench_processor
+# A day of polling as a session recording: size on disk, opening for replay, seeking.
+build/bench/bench_recording 24
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 unitsim=$PWD/build/tools/unitsim/varen-unitsim
