@@ -52,6 +52,7 @@ bool RecordingReader::readHeader(LineInput& input)
 void RecordingReader::index(LineInput& input)
 {
     CacheState state = cursor.state;
+    QString status;
     qint64 line = 1;
     qint64 previousMs = firstMs;
     QByteArray text;
@@ -151,6 +152,7 @@ bool RecordingReader::resetCursorTo(const Checkpoint& checkpoint)
     cursor.input = std::make_unique<LineInput>();
     cursor.line = checkpoint.line - 1;
     cursor.state = checkpoint.state;
+    cursor.status = checkpoint.status;
     cursor.appliedMs = checkpoint.timeMs;
     cursor.hasNext = false;
     if (!cursor.input->open(filePath, checkpoint.offset)) {
@@ -165,10 +167,21 @@ bool RecordingReader::resetCursorTo(const Checkpoint& checkpoint)
 void RecordingReader::advanceCursor(qint64 ms)
 {
     while (cursor.hasNext && cursor.next.timeMs <= ms) {
-        applyEntries(cursor.next, cursor.state);
+        applyRecord(cursor.next, cursor.state, cursor.status);
         cursor.appliedMs = cursor.next.timeMs;
         readNext(cursor);
     }
+}
+
+void RecordingReader::applyRecord(const Record& record, CacheState& state, QString& status)
+{
+    if (record.kind != RecordKind::Status) {
+        applyEntries(record, state);
+        return;
+    }
+    if (record.board == Connected && !status.isEmpty() && status != Connected)
+        state.clear();
+    status = record.board;
 }
 
 bool RecordingReader::readNext(Cursor& at)

@@ -9,6 +9,9 @@
 // reads at most a minute of it; moving forward (playback) goes on from where the last answer
 // left off.
 //
+// As on the screens, a unit connected again starts from an empty cache: the pages read before
+// the connection are gone until read again (another unit may be on the port).
+//
 // A recording is a file whose first line is a header record. Records after damage (a line that
 // is not a record, compressed data cut short or corrupt) are not used; `damage()` says where it
 // stopped in words for the technician.
@@ -72,6 +75,7 @@ private:
         qint64 line;
         qint64 timeMs; // the first record read from here
         CacheState state;
+        QString status; // the board status there
     };
     struct StatusChange
     {
@@ -110,11 +114,13 @@ private:
         qint64 line = 0; // the line of `next` (or the last line read)
         qint64 appliedMs = 0; // the time of the last record applied
         CacheState state;
+        QString status;
         bool hasNext = false;
         Record next;
     };
     Cursor cursor;
     bool readNext(Cursor& at);
+    static void applyRecord(const Record& record, CacheState& state, QString& status);
 };
 
 } // namespace recording

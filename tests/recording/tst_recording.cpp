@@ -146,6 +146,10 @@ void TestRecording::replaysPlainAndCompressed()
     QCOMPARE(seedOf(reader.stateAt(t0 + 500), CounterPage), -1);
     QCOMPARE(seedOf(reader.stateAt(t0 + 2500), CounterPage), 5);
     QCOMPARE(seedOf(reader.stateAt(t0 + 30000), StatusPage), 9);
+    // Connected again, the unit starts from an empty cache: pages not read since are gone.
+    QCOMPARE(seedOf(reader.stateAt(t0 + 20500), StatusPage), -1);
+    QCOMPARE(seedOf(reader.stateAt(t0 + 20500), CounterPage), -1);
+    QCOMPARE(seedOf(reader.stateAt(t0 + 30000), CounterPage), -1);
     QCOMPARE(seedOf(reader.stateAt(t0 + 1000), StatusPage), 1);
     QCOMPARE(seedOf(reader.stateAt(t0 - 5000), StatusPage), 0);
 

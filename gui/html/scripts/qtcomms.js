@@ -80,10 +80,13 @@ function whenPageLoaded(action) {
 // bridge that accepts every call and never signals.
 function substituteBridge() {
   var signalNames = ["updatemoduledata", "replyrecvd", "updateFileName", "setproperty",
-    "board_status", "ports_updated", "port_status", "info_msg", "cmd_executed", "sound_enabled"];
+    "board_status", "ports_updated", "port_status", "info_msg", "cmd_executed", "sound_enabled",
+    "replay_position", "replay_opened"];
   var methodNames = ["qdebug", "start_data_refresh", "stop_data_refresh", "flush", "exec",
     "request_setting", "update_setting", "get_text_file", "fopen", "fclose", "screenIsQMR",
-    "save_file_dialog", "confirm_dialog", "alert_dialog", "save_project", "request_state"];
+    "save_file_dialog", "open_file_dialog", "confirm_dialog", "alert_dialog", "save_project",
+    "request_state", "open_recording_file", "file_size", "load_recording", "replay_info",
+    "replay_seek", "replay_play", "replay_speed", "close_recording"];
   var bridge = {};
   signalNames.forEach(function (name) {
     bridge[name] = { connect: function () {}, disconnect: function () {} };
@@ -98,8 +101,13 @@ function openBridge(bridge, oncomplete) {
   connectSignals(bridge);
   qtobj = bridge;
   restoreSessionStorage();
+  // A status change that came while no screen was loaded is recorded now.
+  recordBoardStatusChange();
   if (oncomplete) {
     oncomplete();
+  }
+  if (offlineModeEnabled()) {
+    followReplay();
   }
   // The host announces its state when the load finishes, which a channel that opened later has
   // missed: ask again (port list, sound, board and port status follow, in this order).
@@ -123,6 +131,13 @@ function connectSignals(bridge) {
   bridge.cmd_executed.connect(function (command) {
     callHook("on_command_executed", command);
   });
+  // The replay signals come with the host's recording player; a host built before it has none.
+  if (bridge.replay_position) {
+    bridge.replay_position.connect(applyReplayState);
+  }
+  if (bridge.replay_opened) {
+    bridge.replay_opened.connect(onRecordingLoaded);
+  }
 }
 
 // The start-up every status screen shares: once the bridge is open, a board that is (or
@@ -138,7 +153,12 @@ function startMediaConverterScreen(onStarted, replayCache) {
   startPolledScreen(startMediaConverterDataRefresh, replayCache || loadCachedMediaConverteri2c, onStarted);
 }
 
+// How the screen shows what the cache holds, for a replay that replaces it (settings screens,
+// which start otherwise, fill their forms with populateCachedSettings).
+var screenCacheReplay = null;
+
 function startPolledScreen(startRefresh, replayCache, onStarted) {
+  screenCacheReplay = replayCache;
   init_qtcomms(function () {
     window.on_board_enabled = function (enabled) {
       if (!enabled) {
@@ -199,6 +219,7 @@ function onSetProperty(prop, value) {
 function onBoardStatus(status) {
   board_status = Number(status);
   sessionStorage.setItem("board_status", String(board_status));
+  recordBoardStatusChange();
   if (offlineModeEnabled()) {
     return;
   }
@@ -302,9 +323,9 @@ function dispatchReply(text) {
   if (shortForm) {
     set_comms_message(shortForm);
   }
-  if (isclogPage(stored.module, stored.memoryspace, stored.page) && clogFileHandle() >= 0) {
-    writeClogRecord("delta", [clogEntry(stored.module, stored.memoryspace, stored.page)]);
-  }
+  RECORDERS.forEach(function (recorder) {
+    recordReply(recorder, stored);
+  });
   callHook("on_data_recvd", text);
   if (data_received_cb) {
     data_received_cb(stored.page, stored.reg, stored.count, status);
@@ -518,9 +539,9 @@ function store_datarecvd(text) {
     return { success: false };
   }
   notePresence(reply);
-  storeReply(reply);
+  var storedPage = storeReply(reply);
   return { success: true, type: reply.type, module: "local", memoryspace: 0, page: reply.page,
-    reg: reply.reg, count: reply.count, value: reply.value };
+    reg: reply.reg, count: reply.count, value: reply.value, storedPage: storedPage };
 }
 
 // Presence flags and the warning label, by whether the unit answered with data.
@@ -549,26 +570,22 @@ function notePresence(reply) {
   }
 }
 
+// Returns the cache slot the reply changed, or null.
 function storeReply(reply) {
   var xfp = onXfpMainView();
   switch (reply.type) {
   case "v":
-    if (!reply.empty && isPageAddress(reply.page)) {
-      storeRead(reply);
-    }
-    break;
+    return !reply.empty && isPageAddress(reply.page) ? storeRead(reply) : null;
   case "i\r\n":
     if (reply.empty && (xfp || onQMSScreen())) {
       showWarningLabel(true);
     }
-    storePseudoPage(idata, reply.data, xfp ? XFP_INFO_BYTES : INFO_BYTES);
-    break;
+    return storePseudoPage(idata, reply.data, xfp ? XFP_INFO_BYTES : INFO_BYTES);
   case "t\r\n":
     if (reply.empty && onQMSScreen()) {
       showWarningLabel(true);
     }
-    storePseudoPage(tdata, reply.data, MEASUREMENT_BYTES);
-    break;
+    return storePseudoPage(tdata, reply.data, MEASUREMENT_BYTES);
   case "z\r\n":
     if (xfp) {
       showWarningLabel(reply.empty);
@@ -576,9 +593,9 @@ function storeReply(reply) {
       // Only an XFP board answers the probe.
       showWarningLabel(true);
     }
-    break;
+    return null;
   default:
-    break;
+    return null;
   }
 }
 
@@ -591,19 +608,22 @@ function storeRead(reply) {
       reply.count + " bytes readable");
   }
   if (bytes.length === 0) {
-    return;
+    return null;
   }
   storeBytes(reply.page, reply.reg, bytes);
   notePageHasData(reply.page);
   persisti2c();
+  return reply.page;
 }
 
 function storePseudoPage(page, data, count) {
   var bytes = replyBytes(data, count);
-  if (bytes.length > 0) {
-    storeBytes(page, 0, bytes);
-    persisti2c();
+  if (bytes.length === 0) {
+    return null;
   }
+  storeBytes(page, 0, bytes);
+  persisti2c();
+  return page;
 }
 
 // The near transceiver's pages count as present when any byte is not zero.
@@ -1106,12 +1126,118 @@ function getCurrentSeconds() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Communication log
+// Record files: the communication log and the session recording
+//
+// One writer writes both, in one record form: a JSON object a line, its members "description",
+// "datetime" and "state" first; the kinds a communication log reader does not know carry an
+// empty state, which it skips. The two differ in the pages they record and in the
+// session-storage keys that carry their open file across screens.
 
-function clogFileHandle() {
-  var handle = readJsonItem(sessionStorage, "clog_file_handle");
+var BOARD_STATUS_WORDS = ["None", "Connecting", "Connected", "Lost", "Unavailable"];
+
+// The communication log: the pages of clogPages, written at every reply to one of them.
+var CLOG_RECORDER = {
+  keys: { handle: "clog_file_handle", path: "clog_file_path" },
+  headerEntries: clogHeaderEntries,
+  pageOfReply: function (stored) {
+    return isclogPage(stored.module, stored.memoryspace, stored.page) ? stored.page : null;
+  }
+};
+
+// The session recording: every page, each time a reply changed it, and the board status.
+var SESSION_RECORDER = {
+  keys: { handle: "session_record_handle", path: "session_record_path",
+    start: "session_record_start", status: "session_record_status" },
+  headerEntries: cachedPageEntries,
+  pageOfReply: function (stored) {
+    return stored.storedPage;
+  },
+  onWriteFailed: sessionRecordingWriteFailed
+};
+
+var RECORDERS = [CLOG_RECORDER, SESSION_RECORDER];
+
+function isFileHandle(handle) {
+  return typeof handle === "number" && handle >= 0;
+}
+
+// The recorder's open file, -1 when none is open.
+function recorderHandle(recorder) {
+  var handle = readJsonItem(sessionStorage, recorder.keys.handle);
   return typeof handle === "number" ? handle : -1;
 }
+
+// A page entry: the page as cached now, "reg" null when it is not.
+function recordEntry(module, memoryspace, page) {
+  var cells = cachedPageCells(module, memoryspace, page);
+  var reg = null;
+  if (cells) {
+    reg = [];
+    for (var r = 0; r < REGISTERS_PER_PAGE; r++) {
+      reg.push(cells[r] === undefined ? null : cells[r]);
+    }
+  }
+  return { module: module, memoryspace: memoryspace, page: "0x" + page.toString(16), reg: reg };
+}
+
+// One line; `members` follow the three every record has, in their order.
+function recordLine(description, entries, members) {
+  var record = { description: description, datetime: getCurrentTimeString(), state: entries };
+  return JSON.stringify(Object.assign(record, members)) + "\r\n";
+}
+
+function writeRecord(recorder, description, entries, members) {
+  var handle = recorderHandle(recorder);
+  qtobj.fwrite(handle, recordLine(description, entries, members), function (written) {
+    if (written === false && recorder.onWriteFailed) {
+      recorder.onWriteFailed(handle);
+    }
+  });
+}
+
+function recordReply(recorder, stored) {
+  if (recorderHandle(recorder) < 0) {
+    return;
+  }
+  var page = recorder.pageOfReply(stored);
+  if (page !== null) {
+    writeRecord(recorder, "delta", [recordEntry(stored.module, stored.memoryspace, page)]);
+  }
+}
+
+// A file the host opened: kept for the next screens, and begun with the header record.
+function openRecord(recorder, handle, path) {
+  sessionStorage.setItem(recorder.keys.handle, JSON.stringify(handle));
+  sessionStorage.setItem(recorder.keys.path, path);
+  writeRecord(recorder, "header", recorder.headerEntries());
+}
+
+function closeRecord(recorder) {
+  qtobj.fclose(recorderHandle(recorder));
+  sessionStorage.setItem(recorder.keys.handle, "-1");
+}
+
+function cachedSpace(module, space) {
+  return !!(i2c && i2c[module] && i2c[module][space]);
+}
+
+// Every cached page: "local" then "remote", memory space by memory space, by address.
+function cachedPageEntries() {
+  var entries = [];
+  MODULES.forEach(function (module) {
+    for (var space = 0; space < MEMORY_SPACES; space++) {
+      (cachedSpace(module, space) ? i2c[module][space] : []).forEach(function (cells, page) {
+        if (cells) {
+          entries.push(recordEntry(module, space, page));
+        }
+      });
+    }
+  });
+  return entries;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Communication log
 
 function clogRecordingActive() {
   if (clog_recording_active === undefined) {
@@ -1127,27 +1253,6 @@ function isclogPage(module, memoryspace, page) {
   return !!pages && pages.indexOf(page) >= 0;
 }
 
-function clogEntry(module, memoryspace, page) {
-  var cells = cachedPageCells(module, memoryspace, page);
-  var reg = null;
-  if (cells) {
-    reg = [];
-    for (var r = 0; r < REGISTERS_PER_PAGE; r++) {
-      reg.push(cells[r] === undefined ? null : cells[r]);
-    }
-  }
-  return { module: module, memoryspace: memoryspace, page: "0x" + page.toString(16), reg: reg };
-}
-
-function clogRecord(description, entries) {
-  return JSON.stringify({ description: description, datetime: getCurrentTimeString(),
-    state: entries }) + "\r\n";
-}
-
-function writeClogRecord(description, entries) {
-  qtobj.fwrite(clogFileHandle(), clogRecord(description, entries));
-}
-
 function clogHeaderEntries() {
   var entries = [];
   MODULES.forEach(function (module) {
@@ -1156,15 +1261,11 @@ function clogHeaderEntries() {
         continue;
       }
       clogPages[module][space].forEach(function (page) {
-        entries.push(clogEntry(module, space, page));
+        entries.push(recordEntry(module, space, page));
       });
     }
   });
   return entries;
-}
-
-function cachedSpace(module, space) {
-  return !!(i2c && i2c[module] && i2c[module][space]);
 }
 
 function addClogPagesTo(refresh) {
@@ -1194,11 +1295,9 @@ function startRecordingCLog(path) {
     return;
   }
   qtobj.fopen(path, function (handle) {
-    if (typeof handle === "number" && handle >= 0) {
-      sessionStorage.setItem("clog_file_handle", JSON.stringify(handle));
-      sessionStorage.setItem("clog_file_path", path);
+    if (isFileHandle(handle)) {
       clog_recording_active = true;
-      writeClogRecord("header", clogHeaderEntries());
+      openRecord(CLOG_RECORDER, handle, path);
       callHook("on_recording_active", true);
     }
     reloadScreen();
@@ -1206,16 +1305,105 @@ function startRecordingCLog(path) {
 }
 
 function stopRecordingCLog() {
-  var handle = clogFileHandle();
-  if (handle < 0) {
+  if (recorderHandle(CLOG_RECORDER) < 0) {
     return;
   }
-  qtobj.fclose(handle);
+  closeRecord(CLOG_RECORDER);
   qtobj.show_directory(sessionStorage.getItem("clog_file_path") || "");
-  sessionStorage.setItem("clog_file_handle", "-1");
   clog_recording_active = false;
   callHook("on_recording_active", false);
   reloadScreen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session recording
+//
+// Records what the screens read, across screen changes, until stopped: the header record with
+// every cached page, a "session" record naming the board, port and unit, a "status" record with
+// the board status and another at each change of it, a "delta" record for every reply that
+// changed a page, and the "end" record of a clean stop. Polling stays as the screens set it, so
+// starting and stopping reload nothing. The host writes the file compressed.
+
+function sessionRecordingActive() {
+  return recorderHandle(SESSION_RECORDER) >= 0;
+}
+
+// The recording running, for the header: its file and when it started (milliseconds since the
+// epoch); null when none runs.
+function sessionRecording() {
+  var handle = recorderHandle(SESSION_RECORDER);
+  if (handle < 0) {
+    return null;
+  }
+  return { handle: handle, path: sessionStorage.getItem(SESSION_RECORDER.keys.path) || "",
+    startMs: Number(sessionStorage.getItem(SESSION_RECORDER.keys.start)) };
+}
+
+// `session` names what is recorded: board (the header's board type, "K57-QMR"), port, and unit
+// (the near unit's serial number, "" when unknown).
+function startSessionRecording(path, session) {
+  if (sessionRecordingActive()) {
+    qtobj.alert_dialog("ERROR", "Recording is already active");
+    return;
+  }
+  qtobj.open_recording_file(path, function (handle) {
+    if (!isFileHandle(handle)) {
+      qtobj.alert_dialog("ERROR", "Recording not started: could not create " + path);
+      return;
+    }
+    sessionStorage.setItem(SESSION_RECORDER.keys.start, String(Date.now()));
+    openRecord(SESSION_RECORDER, handle, path);
+    writeRecord(SESSION_RECORDER, "session", [],
+      { board: session.board, port: session.port, unit: session.unit });
+    writeStatusRecord();
+    callHook("on_session_recording", true);
+  });
+}
+
+function stopSessionRecording() {
+  if (!sessionRecordingActive()) {
+    return;
+  }
+  writeRecord(SESSION_RECORDER, "end", []);
+  endSessionRecording();
+}
+
+function endSessionRecording() {
+  closeRecord(SESSION_RECORDER);
+  callHook("on_session_recording", false);
+}
+
+// A write the host could not make (a full disk, a drive pulled out) ends the recording; the
+// records before it stay readable, each being a whole line. The host is asked for the reason
+// before the file is closed.
+function sessionRecordingWriteFailed(handle) {
+  if (recorderHandle(SESSION_RECORDER) !== handle) {
+    return;
+  }
+  var path = sessionStorage.getItem(SESSION_RECORDER.keys.path) || "";
+  qtobj.file_error(handle, function (error) {
+    qtobj.alert_dialog("ERROR", "Recording stopped: could not write " + path + (error ? ": " + error : ""));
+  });
+  endSessionRecording();
+}
+
+function boardStatusWord() {
+  return BOARD_STATUS_WORDS[board_status] || String(board_status);
+}
+
+function writeStatusRecord() {
+  var word = boardStatusWord();
+  writeRecord(SESSION_RECORDER, "status", [], { board: word });
+  sessionStorage.setItem(SESSION_RECORDER.keys.status, word);
+}
+
+// Compared with the status last written, not with the last one this screen saw: a change the
+// host signalled while the screens changed is recorded by the next screen.
+function recordBoardStatusChange() {
+  if (sessionRecordingActive() &&
+      sessionStorage.getItem(SESSION_RECORDER.keys.status) !== boardStatusWord()) {
+    writeStatusRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1234,12 +1422,225 @@ function offlineModeEnabled() {
 
 function setOfflineMode(flag) {
   offline_mode = !!flag;
+  if (offline_mode) {
+    // Offline nothing live is read, and the header hides the recording's controls.
+    stopSessionRecording();
+  }
   sessionStorage.setItem("offline_mode", JSON.stringify(offline_mode));
   if (!offline_mode) {
+    endReplay();
     // Snapshot data must never pass for live data.
     setupi2c();
     persisti2c();
   }
   callHook("on_offline_mode_enabled", offline_mode);
   reloadScreen();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replay of a session recording
+//
+// The host's player rebuilds the register cache of any moment of a recording. The screens show
+// that moment in offline mode, as they show a snapshot, and the header's timeline bar moves
+// through the recording. Session storage keeps what the host said of the recording
+// ("replay_info") and the moment last shown, without its pages ("replay_position"), so that the
+// next screen shows the bar at once, before the host has answered it.
+
+var REPLAY_INFO_KEY = "replay_info";
+var REPLAY_POSITION_KEY = "replay_position";
+
+function parseJsonObject(text) {
+  try {
+    var value = JSON.parse(text);
+    return value !== null && typeof value === "object" ? value : null;
+  } catch (error) {
+    return null;
+  }
+}
+
+function storedObject(key) {
+  var value = readJsonItem(sessionStorage, key);
+  return value !== null && typeof value === "object" ? value : null;
+}
+
+// What the host said of the recording shown (load_recording's answer), null without a replay.
+function replayInfoShown() {
+  return storedObject(REPLAY_INFO_KEY);
+}
+
+// The moment shown: positionMs, datetime, status, playing, speed; null before the first.
+function replayPositionShown() {
+  return storedObject(REPLAY_POSITION_KEY);
+}
+
+// "Open Recording…" of the header: the technician picks a file and the host loads it.
+function openRecording() {
+  qtobj.open_file_dialog("Open Recording", "Recordings (*.vdrec);;All files (*)", "", "recordings",
+    function (path) {
+      if (path) {
+        qtobj.load_recording(path, onRecordingLoaded);
+      }
+    });
+}
+
+// The host's answer to a load, this page's or the File menu's (replay_opened).
+function onRecordingLoaded(json) {
+  var info = parseJsonObject(json);
+  if (!info || info.ok !== true) {
+    var reason = info && info.error ? String(info.error) : "The file could not be read as a recording.";
+    qtobj.alert_dialog("ERROR", reason);
+    return;
+  }
+  sessionStorage.setItem(REPLAY_INFO_KEY, JSON.stringify(info));
+  sessionStorage.removeItem(REPLAY_POSITION_KEY);
+  if (info.damage) {
+    qtobj.alert_dialog("Recording damaged", String(info.damage));
+  }
+  enterReplay();
+}
+
+// As a snapshot does: the port in use is remembered for the way back and let go. Already offline
+// (a snapshot or another recording shown) the port stays as it is.
+function enterReplay() {
+  if (!offlineModeEnabled()) {
+    sessionStorage.setItem("preOfflineCOM", portinfo ? portinfo.selected : NO_PORT);
+    if (portinfo) {
+      portinfo.selected = NO_PORT;
+    }
+    qtobj.update_port_selection(NO_PORT);
+  }
+  // The live unit's last reply says nothing of the recording; screens that watch the silence
+  // since then would darken what they replay.
+  sessionStorage.removeItem("lastRecv");
+  setOfflineMode(true);
+}
+
+// At each screen load offline: whether the host still replays, and its moment now (playback
+// goes on while the screens change). A host built before the player offers no replay.
+function followReplay() {
+  if (typeof qtobj.replay_info !== "function") {
+    return;
+  }
+  qtobj.replay_info(function (json) {
+    var info = parseJsonObject(json);
+    if (!info || info.active !== true) {
+      forgetReplay();
+      return;
+    }
+    sessionStorage.setItem(REPLAY_INFO_KEY, JSON.stringify(info));
+    callHook("on_replay_info", info);
+    qtobj.replay_state(applyReplayState);
+  });
+}
+
+// The screen keeps the pages it shows, now as a snapshot.
+function forgetReplay() {
+  var shown = replayInfoShown() !== null;
+  sessionStorage.removeItem(REPLAY_INFO_KEY);
+  sessionStorage.removeItem(REPLAY_POSITION_KEY);
+  if (shown) {
+    callHook("on_replay_info", null);
+  }
+}
+
+// Leaving offline mode ends the host's replay too.
+function endReplay() {
+  if (replayInfoShown() !== null) {
+    qtobj.close_recording();
+    forgetReplay();
+  }
+}
+
+// A moment of the recording (replay_position, or replay_state at a screen load): the bar shows
+// it, and the cache becomes the pages the unit had then.
+function applyReplayState(json) {
+  if (!offlineModeEnabled() || replayInfoShown() === null) {
+    return;
+  }
+  var state = parseJsonObject(json);
+  if (!state) {
+    qdebug("Unreadable replay state: " + json);
+    return;
+  }
+  var position = { positionMs: Number(state.positionMs), datetime: String(state.datetime || ""),
+    status: String(state.status || ""), playing: state.playing === true, speed: Number(state.speed) || 1 };
+  sessionStorage.setItem(REPLAY_POSITION_KEY, JSON.stringify(position));
+  callHook("on_replay_position", position);
+  showReplayedPages(Array.isArray(state.state) ? state.state : []);
+}
+
+// The cache is rebuilt from the entries alone, so that a page the unit had not given at that
+// moment is gone. A screen still showing such a page is loaded again and starts from its initial
+// texts; otherwise the screen recomputes its elements as for a snapshot. Pausing or changing the
+// speed leaves the pages as they are, and the screen is not redrawn.
+function showReplayedPages(entries) {
+  var before = i2c;
+  setupi2c();
+  entries.forEach(storeRecordEntry);
+  var text = JSON.stringify(i2c);
+  if (text === sessionStorage.getItem("i2c")) {
+    return;
+  }
+  sessionStorage.setItem("i2c", text);
+  noteReplayedPresence();
+  if (pagesGone(before, i2c)) {
+    reloadScreen();
+  } else {
+    showCachedScreen();
+  }
+}
+
+// A page entry of a record, checked cell by cell: the file it came from is not trusted.
+function storeRecordEntry(entry) {
+  if (!entry || MODULES.indexOf(entry.module) < 0 || !Number.isInteger(entry.memoryspace) ||
+      entry.memoryspace < 0 || entry.memoryspace >= MEMORY_SPACES || !Array.isArray(entry.reg)) {
+    return;
+  }
+  var page = /^0x[0-9a-f]{1,2}$/i.test(entry.page) ? parseInt(entry.page, 16) : NaN;
+  if (!isPageAddress(page)) {
+    return;
+  }
+  var cells = new Array(REGISTERS_PER_PAGE).fill(null);
+  entry.reg.slice(0, REGISTERS_PER_PAGE).forEach(function (cell, register) {
+    if (typeof cell === "string" && /^[0-9A-Fa-f]{2}$/.test(cell)) {
+      cells[register] = cell;
+    }
+  });
+  i2c[entry.module][entry.memoryspace][page] = cells;
+}
+
+function pagesGone(before, after) {
+  return MODULES.some(function (module) {
+    return before[module].some(function (pages, space) {
+      return pages.some(function (cells, page) {
+        return cells !== null && after[module][space][page] === null;
+      });
+    });
+  });
+}
+
+// The presence flags a read sets, from the replayed pages that are there.
+function noteReplayedPresence() {
+  [consoleSFP_A0, consoleSFP_A2].forEach(function (page) {
+    if (isPageCached(page)) {
+      notePageHasData(page);
+    }
+  });
+  if (onQMSScreen()) {
+    [[A0Addr, "A0existsQMS"], [B0Addr, "B0exists"]].forEach(function (slot) {
+      if (isPageCached(slot[0])) {
+        sessionStorage.setItem(slot[1], "true");
+      }
+    });
+  }
+}
+
+// The status screens replay their cache as at their start; the settings screens fill their forms
+// from it (offline they start with populateCachedSettings).
+function showCachedScreen() {
+  if (screenCacheReplay) {
+    screenCacheReplay();
+  } else {
+    callHook("populateCachedSettings");
+  }
 }

@@ -4,7 +4,7 @@
 // passes last, asynchronously as the channel does. Answers for dialogs and file operations are
 // set per test in `answers` (a value, or a function of the call's arguments).
 const SIGNALS = ['updatemoduledata', 'replyrecvd', 'updateFileName', 'setproperty', 'board_status',
-  'ports_updated', 'port_status', 'info_msg', 'cmd_executed', 'sound_enabled'];
+  'ports_updated', 'port_status', 'info_msg', 'cmd_executed', 'sound_enabled', 'replay_position', 'replay_opened'];
 
 class FakeSignal {
   constructor() {

@@ -15,11 +15,11 @@ function htmlBody(relative) {
 
 // The ribbons of the three boards: frame id, markup, and the scripts their markup loads.
 const RIBBONS = {
-  QMR: { frameId: 'headerQMR', html: 'K57-QMR/header.html', scripts: ['K57-QMR/scripts/header.js'] },
+  QMR: { frameId: 'headerQMR', html: 'K57-QMR/header.html', scripts: ['scripts/timeline.js', 'K57-QMR/scripts/header.js'] },
   QMS2: { frameId: 'headerQMS2', html: 'K57-QMS2/QMS-header.html',
-    scripts: ['K57-QMS2/scripts/QMS-header.js', 'K57-QMR/scripts/header.js'] },
+    scripts: ['K57-QMS2/scripts/QMS-header.js', 'scripts/timeline.js', 'K57-QMR/scripts/header.js'] },
   XFP: { frameId: 'headerXFP', html: 'K57-XFP/XFP-header.html',
-    scripts: ['K57-XFP/scripts/XFP-header.js', 'K57-QMR/scripts/header.js'] },
+    scripts: ['K57-XFP/scripts/XFP-header.js', 'scripts/timeline.js', 'K57-QMR/scripts/header.js'] },
 };
 
 function addHeaderFrame(page, ribbon = RIBBONS.QMR) {

@@ -5,6 +5,10 @@
 // The QMS2 and XFP ribbons are this one with fewer items: their own script, loaded first, sets
 // RIBBON_BOARD = { boardType, screenLinks: { link id: screen address }, restoresPortAfterOffline }
 // and their markup leaves out what the board lacks (link lamps, the debug-comms switch).
+//
+// Every ribbon records the session (the page runtime writes the file) and, offline, opens a
+// recording to replay; the replay's timeline bar under the ribbon is timeline.js, loaded before
+// this script and started by it.
 
 var host = window.parent;
 
@@ -240,6 +244,118 @@ function chooseDebugComms() {
   host.set_show_debug_comms(byId("debugComms").checked);
 }
 
+// Session recording ------------------------------------------------------------------------------
+
+var RECORDING_REFRESH_MS = 1000;
+var BYTES_PER_KILOBYTE = 1000;
+var SIZE_UNITS = ["B", "kB", "MB", "GB", "TB"];
+var recordingTicker = null;
+
+// Where each board keeps the near unit's serial number, by the screen's register constants.
+var NEAR_SERIAL_FIELDS = {
+  "K57-QMR": function () {
+    return { page: host.consoleEEPROM7, first: host.eeprom7_SERIAL_NUMBER };
+  },
+  "K57-QMS2": function () {
+    return { page: host.QMS_EEPROM, first: host.QMS_SERIAL_NUMBER };
+  },
+  "K57-XFP": function () {
+    return { page: host.idata, first: host.xfp_VENDOR_SERIAL_NUMBER };
+  }
+};
+
+function twoDigits(value) {
+  return String(value).padStart(2, "0");
+}
+
+// The near unit's serial number as the cache holds it; "" while it holds none.
+function nearUnitSerial() {
+  var field = NEAR_SERIAL_FIELDS[ribbonBoard.boardType]();
+  if (!host.isPageCached(field.page)) return "";
+  var text = host.identityText(field.page, field.first);
+  return text === host.NO_DATA ? "" : text;
+}
+
+function selectedPort() {
+  return host.portinfo ? host.portinfo.selected : NO_PORT;
+}
+
+// A piece of a file name: letters, digits, ".", "_" and "-" only.
+function fileNamePart(text) {
+  return text.replace(/[^A-Za-z0-9._-]+/g, "_").replace(/^_+|_+$/g, "");
+}
+
+function fileNameStamp(date) {
+  return date.getFullYear() + twoDigits(date.getMonth() + 1) + twoDigits(date.getDate()) + "-" +
+    twoDigits(date.getHours()) + twoDigits(date.getMinutes()) + twoDigits(date.getSeconds());
+}
+
+// "K57-QMR-<near serial or port>-20261213-114000.vdrec"
+function proposedRecordingName(session, date) {
+  var parts = [session.board, fileNamePart(session.unit || session.port), fileNameStamp(date)];
+  return parts.filter(Boolean).join("-") + ".vdrec";
+}
+
+// "1:02:03"
+function elapsedText(milliseconds) {
+  var seconds = Math.max(0, Math.floor(milliseconds / 1000));
+  return Math.floor(seconds / 3600) + ":" + twoDigits(Math.floor(seconds / 60) % 60) + ":" +
+    twoDigits(seconds % 60);
+}
+
+// "950 B", "1.2 MB"
+function sizeText(bytes) {
+  var unit = 0;
+  var value = bytes;
+  while (value >= BYTES_PER_KILOBYTE && unit < SIZE_UNITS.length - 1) {
+    value /= BYTES_PER_KILOBYTE;
+    unit += 1;
+  }
+  return (unit === 0 ? String(value) : value.toFixed(1)) + " " + SIZE_UNITS[unit];
+}
+
+function startRecording() {
+  var session = { board: ribbonBoard.boardType, port: selectedPort(), unit: nearUnitSerial() };
+  host.qtobj.save_file_dialog("Record Session", "Recordings (*.vdrec)",
+    proposedRecordingName(session, new Date()), "recordings", function (path) {
+      if (path) host.startSessionRecording(path, session);
+    });
+}
+
+function toggleRecording() {
+  if (host.sessionRecordingActive()) host.stopSessionRecording();
+  else startRecording();
+}
+
+function showRecordingProgress() {
+  var recording = host.sessionRecording();
+  if (!recording) return;
+  byId("record-elapsed").textContent = elapsedText(Date.now() - recording.startMs);
+  // A header that loads before the screen's bridge has opened asks at the next refresh.
+  if (!host.qtobj) return;
+  host.qtobj.file_size(recording.handle, function (bytes) {
+    if (typeof bytes === "number" && bytes >= 0) byId("record-size").textContent = sizeText(bytes);
+  });
+}
+
+// While a recording runs, on every screen: the red dot (with its letter and the file in its
+// tooltip), the time recorded and the file's size, refreshed every second; the control stops it.
+function showRecording() {
+  var recording = host.sessionRecording();
+  var button = byId("record-button");
+  byId("recording").classList.toggle("hidden", !recording);
+  button.textContent = recording ? "Stop" : "Record";
+  button.title = recording ? "Stop recording" : "Record this session to a file";
+  if (!recording) {
+    clearInterval(recordingTicker);
+    recordingTicker = null;
+    return;
+  }
+  byId("record-dot").title = "Recording to " + recording.path;
+  if (recordingTicker === null) recordingTicker = setInterval(showRecordingProgress, RECORDING_REFRESH_MS);
+  showRecordingProgress();
+}
+
 // Offline mode and locking -----------------------------------------------------------------------
 
 function exitOfflineMode() {
@@ -251,11 +367,14 @@ function exitOfflineMode() {
   });
 }
 
-// A snapshot shows no live connection, so its lamps and port menu give way to the way back.
+// A snapshot or a replay shows no live connection, so its lamps, port menu and recording give
+// way to the way back and to opening a recording.
 function showOfflineMode(enabled) {
   byId("Nav-Offline").classList.toggle("hidden", !enabled);
+  byId("open-recording").classList.toggle("hidden", !enabled);
   byId("settings-button").classList.toggle("hidden", enabled);
   byId("comms").classList.toggle("hidden", enabled);
+  byId("record-control").classList.toggle("hidden", enabled);
 }
 
 function setLinkLive(link, live) {
@@ -295,6 +414,10 @@ function connectRibbon() {
   byId("ports").addEventListener("change", choosePort);
   byId("boardtypes").addEventListener("change", chooseBoardType);
   if (byId("debugComms")) byId("debugComms").addEventListener("change", chooseDebugComms);
+  byId("record-button").addEventListener("click", toggleRecording);
+  byId("open-recording").addEventListener("click", function () {
+    host.openRecording();
+  });
   document.addEventListener("click", closeMenuOnClickOutside);
 }
 
@@ -308,6 +431,7 @@ function installOnHost() {
   host.on_command_executed = noteCommandSent;
   host.on_data_recvd = noteReplyReceived;
   host.on_offline_mode_enabled = showOfflineMode;
+  host.on_session_recording = showRecording;
   host.document.addEventListener("click", closeMenus);
 }
 
@@ -318,6 +442,8 @@ function startHeader() {
   showOfflineMode(host.offlineModeEnabled());
   showBoardStatus(host.board_status);
   showPortList(host.portinfo);
+  showRecording();
+  startTimeline();
   // Not only at each command: a unit that stops answering holds the host's commands back too.
   setInterval(showReplySilence, SILENCE_CHECK_MS);
 }
