@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cstring>
 #include <tuple>
 
 namespace recording {
@@ -134,6 +135,116 @@ bool readNumber(const QString& text, int from, int digits, int& value)
     return true;
 }
 
+// The records exactly as the pages write them (JSON.stringify of the record, members in order,
+// no blanks), read without building JSON values: a day's recording holds a million of them.
+// Anything else, or anything wrong, is left to the general reader, which says what is wrong.
+class CanonicalRecordReader
+{
+public:
+    explicit CanonicalRecordReader(const QByteArray& line)
+        : at(line.constData())
+        , end(line.constData() + line.size())
+    {
+    }
+
+    bool read(Record& record)
+    {
+        QLatin1String description;
+        QLatin1String datetime;
+        if (!literal("{\"description\":\"") || !word(description) || !literal(",\"datetime\":\"")
+            || !word(datetime) || !literal(",\"state\":["))
+            return false;
+        record = Record {};
+        record.kind = kindOf(QString(description));
+        record.datetime = QString(datetime);
+        const auto time = parseRecordTime(record.datetime);
+        if (!time)
+            return false;
+        record.timeMs = *time;
+        if (!literal("]")) {
+            do {
+                PageEntry entry;
+                if (!readEntry(entry))
+                    return false;
+                record.entries.push_back(entry);
+            } while (literal(","));
+            if (!literal("]"))
+                return false;
+        }
+        return literal("}") && at == end;
+    }
+
+private:
+    bool literal(const char* text)
+    {
+        const size_t length = std::strlen(text);
+        if (static_cast<size_t>(end - at) < length || std::memcmp(at, text, length) != 0)
+            return false;
+        at += length;
+        return true;
+    }
+
+    // A string without escapes, up to its closing quote.
+    bool word(QLatin1String& text)
+    {
+        const char* start = at;
+        while (at < end && *at != '"' && *at != '\\')
+            ++at;
+        if (at == end || *at != '"')
+            return false;
+        text = QLatin1String(start, static_cast<int>(at - start));
+        ++at;
+        return true;
+    }
+
+    bool readEntry(PageEntry& entry)
+    {
+        QLatin1String module;
+        QLatin1String page;
+        if (!literal("{\"module\":\"") || !word(module) || !literal(",\"memoryspace\":")
+            || at == end || *at < '0' || *at >= '0' + MemorySpaces)
+            return false;
+        entry.key.memorySpace = *at++ - '0';
+        entry.key.module = module == LocalModule ? 0 : module == RemoteModule ? 1 : -1;
+        if (entry.key.module < 0 || !literal(",\"page\":\"") || !word(page)
+            || !parsePageAddress(QString(page), entry.key.page) || !literal(",\"reg\":"))
+            return false;
+        if (literal("null")) {
+            entry.cells.reset();
+            return literal("}");
+        }
+        PageCells cells;
+        if (!literal("["))
+            return false;
+        for (int r = 0; r < RegistersPerPage; ++r) {
+            if ((r > 0 && !literal(",")) || !readCell(cells[static_cast<size_t>(r)]))
+                return false;
+        }
+        entry.cells = cells;
+        return literal("]}");
+    }
+
+    bool readCell(qint16& cell)
+    {
+        if (literal("null")) {
+            cell = NoCell;
+            return true;
+        }
+        if (end - at < 4 || at[0] != '"' || at[3] != '"')
+            return false;
+        const int high = hexDigit(QLatin1Char(at[1]));
+        const int low = hexDigit(QLatin1Char(at[2]));
+        if (high < 0 || low < 0)
+            return false;
+        cell = static_cast<qint16>(high * 16 + low);
+        at += 4;
+        return true;
+    }
+
+    const char* at;
+    const char* end;
+};
+
 } // namespace
 
 bool PageKey::operator<(const PageKey& other) const
@@ -183,6 +294,8 @@ QString formatRecordTime(qint64 timeMs)
 
 bool parseRecord(const QByteArray& line, Record& record, QString& error)
 {
+    if (CanonicalRecordReader(line).read(record))
+        return true;
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
