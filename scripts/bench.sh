@@ -64,3 +64,7 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
 # minutes (VAREN_BENCH_SOAK_MINUTES=60 for the hour's figure), sampled every minute.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/soak.js
+
+# What a session recording costs the stack view's polling pass, and its bytes per hour.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/recording.js

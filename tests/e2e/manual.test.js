@@ -9,29 +9,16 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  LIVE, launchApp, waitUntil, sleep, waitForStack, waitForScreen, ensureStack, clickInHeader,
+  LIVE, launchApp, waitUntil, waitForStack, waitForScreen, ensureStack, clickInHeader,
 } = require('./harness');
 const procfs = require('./harness/procfs');
+const { typeKeys } = require('./harness/keyboard');
 
 const MANUAL = path.join(path.dirname(process.env.VAREN_APP || ''), 'help', '3852-UMN-00042.pdf');
 const SIMULATOR = process.env.VAREN_UNITSIM;
-
-// Keys typed into the application's window on its display, with a pause for the menus to open.
-async function typeKeys(app, keys) {
-  const env = { ...process.env, DISPLAY: app.display.display };
-  const [window] = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.process.pid)], { env })
-    .toString().trim().split('\n');
-  // No window manager runs on the test display: the window is given the keyboard directly.
-  execFileSync('xdotool', ['windowfocus', '--sync', window], { env });
-  for (const key of keys) {
-    execFileSync('xdotool', ['key', '--clearmodifiers', key], { env });
-    await sleep(400);
-  }
-}
 
 // The simulators the application started (other tests' units are not its children).
 function simulatorPids(app) {

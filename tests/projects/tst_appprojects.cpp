@@ -4,6 +4,7 @@
 // cannot be written.
 #include "fakesaveobject.h"
 #include "scripteddialogs.h"
+#include "tests/support/filesizelimit.h"
 
 #include "projects/appprojects.h"
 #include "projects/projectfile.h"
@@ -19,10 +20,8 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <csignal>
 #include <memory>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace pt = boost::property_tree;
 
@@ -70,31 +69,6 @@ pt::ptree treeOf(FakeSaveObject& content)
     content.saveContent(tree);
     return tree;
 }
-
-// Lowers the file size limit for the current scope: writes beyond it fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved {};
-    void (*previousHandler)(int) = nullptr;
-};
 
 enum Obstacle { ReadOnlyFolder, FolderIsAFile, FullDisk };
 

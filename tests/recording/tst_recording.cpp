@@ -4,14 +4,12 @@
 #include "recording/plainoutputfile.h"
 #include "recording/recordingreader.h"
 #include "recordlines.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace recording;
 using namespace recordlines;
@@ -70,31 +68,6 @@ int seedOf(const CacheState& state, int page)
     const auto found = state.find(PageKey { 0, 0, page });
     return found == state.end() ? -1 : found->second[0];
 }
-
-// Lowers the file size limit for the current scope: writes beyond it fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved {};
-    void (*previousHandler)(int) = nullptr;
-};
 
 } // namespace
 

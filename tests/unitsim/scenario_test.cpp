@@ -186,6 +186,64 @@ INSTANTIATE_TEST_SUITE_P(QmrSections, ScenarioMistake,
             R"({"link": {"near": "down"}})", "link.near: 'down' is not up, fault or noLight" },
         Mistake { R"({"board": "qms2", "link": {"near": "up"}})", "apply only to a qmr board" }));
 
+// The changes over time, "overTime" (their good values are in qmrtimeline_test.cpp).
+INSTANTIATE_TEST_SUITE_P(OverTime, ScenarioMistake,
+    testing::Values(Mistake { R"({"overTime": {"middle": {}}})", "overTime: unknown key 'middle'" },
+        Mistake { R"({"overTime": {"near": {}}})", "overTime.near: names nothing that changes" },
+        Mistake {
+            R"({"overTime": {"near": {"rxRise": {}}}})", "overTime.near: unknown key 'rxRise'" },
+        Mistake {
+            R"({"overTime": {"near": {"rxFall": 4}}})", "overTime.near.rxFall: must be an object" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {}}}})",
+            "overTime.near.rxFall: \"dbPerHour\" is missing" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": 0}}}})",
+            "overTime.near.rxFall.dbPerHour: '0' is not a number above 0 and at most 60" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": -2}}}})",
+            "rxFall.dbPerHour: '-2' is not a number above 0" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": 61}}}})",
+            "rxFall.dbPerHour: '61' is not a number above 0 and at most 60" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": "fast"}}}})",
+            "rxFall.dbPerHour: 'fast'" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": 1, "floorDbm": -50}}}})",
+            "overTime.near.rxFall.floorDbm: '-50' is not a power from -40 to 10 dBm" },
+        Mistake { R"({"overTime": {"near": {"rxFall": {"dbPerHour": 1, "untilDbm": -20}}}})",
+            "overTime.near.rxFall: unknown key 'untilDbm'" },
+        Mistake {
+            R"({"overTime": {"far": {"rxDips": {"depthDb": 0, "lengthS": 5, "everyS": 60}}}})",
+            "overTime.far.rxDips.depthDb: '0' is not a number above 0 and at most 50" },
+        Mistake {
+            R"({"overTime": {"far": {"rxDips": {"depthDb": 3, "lengthS": 0, "everyS": 60}}}})",
+            "overTime.far.rxDips.lengthS: '0' is not a whole number of seconds from 1 to 604800" },
+        Mistake {
+            R"({"overTime": {"far": {"rxDips": {"depthDb": 3, "lengthS": 2.5, "everyS": 60}}}})",
+            "rxDips.lengthS: '2.5' is not a whole number of seconds" },
+        Mistake {
+            R"({"overTime": {"far": {"rxDips": {"depthDb": 3, "lengthS": 5, "everyS": 604801}}}})",
+            "rxDips.everyS: '604801' is not a whole number of seconds from 2 to 604800" },
+        Mistake { R"({"overTime": {"far": {"rxDips": {"depthDb": 3, "lengthS": 5}}}})",
+            "overTime.far.rxDips: \"everyS\" is missing" },
+        Mistake {
+            R"({"overTime": {"far": {"rxDips": {"depthDb": 3, "lengthS": 60, "everyS": 60}}}})",
+            "overTime.far.rxDips: \"lengthS\" must be shorter than \"everyS\"" },
+        Mistake {
+            R"({"overTime": {"near": {"temperatureCycle": {"amplitudeC": 10, "periodS": 1}}}})",
+            "temperatureCycle.periodS: '1' is not a whole number of seconds from 2" },
+        Mistake {
+            R"({"overTime": {"near": {"temperatureCycle": {"amplitudeC": 91, "periodS": 60}}}})",
+            "temperatureCycle.amplitudeC: '91' is not a number above 0 and at most 90" },
+        Mistake { R"({"overTime": {"near": {"temperatureCycle": {"periodS": 60}}}})",
+            "temperatureCycle: \"amplitudeC\" is missing" },
+        Mistake { R"({"overTime": {"near": {"linkDrops": {"lengthS": 5, "everyS": 60,
+            "state": "down"}}}})",
+            "overTime.near.linkDrops.state: 'down' is not fault or noLight" },
+        Mistake { R"({"overTime": {"near": {"linkDrops": {"lengthS": 5, "everyS": 4}}}})",
+            "overTime.near.linkDrops: \"lengthS\" must be shorter than \"everyS\"" },
+        Mistake { R"({"overTime": {"near": {"linkDrops": {"lengthS": 5, "everyS": 60, "on": 1}}}})",
+            "overTime.near.linkDrops: unknown key 'on'" },
+        Mistake { R"({"overTime": {"far": {}, "far": {}}})", "'far' is given twice" },
+        Mistake { R"({"board": "xfp", "overTime": {"near": {"rxFall": {"dbPerHour": 1}}}})",
+            "apply only to a qmr board" }));
+
 TEST(Scenario, QmrSectionsNeedAQmrBoard)
 {
     const Scenario scenario = parse(R"({"cards": {"near": {"MS1": "EX"}}})");

@@ -51,6 +51,22 @@ TEST_P(SfpLevels, DecodeToWhatWasMeasured)
     EXPECT_NEAR(biasMa(pages), 24.4, 0.002);
 }
 
+// The simulator's values log decodes the readings itself; it must show what a host shows.
+TEST_P(SfpLevels, OwnDecodingAgreesWithTheHosts)
+{
+    const Level& level = GetParam();
+    const SfpTransceiver sfp(level.calibration, "SN1");
+    const SfpTransceiver::Readings readings { 41.3, 3.31, 18.2, std::pow(10.0, level.txDbm / 10),
+        std::pow(10.0, level.rxDbm / 10) };
+    const SfpPages pages = pagesOf(sfp, readings);
+    const SfpTransceiver::Readings own = sfp.decodedReadings(sfp.readingBytes(readings));
+    EXPECT_NEAR(dBm(own.txMw), txDbm(pages), 1e-9);
+    EXPECT_NEAR(dBm(own.rxMw), rxDbm(pages), 1e-9);
+    EXPECT_NEAR(own.temperatureC, temperatureC(pages), 1e-9);
+    EXPECT_NEAR(own.supplyV, supplyV(pages), 1e-9);
+    EXPECT_NEAR(own.biasMa, biasMa(pages), 1e-9);
+}
+
 INSTANTIATE_TEST_SUITE_P(Calibrations, SfpLevels,
     testing::Values(Level { "InternalTypical", Calibration::Internal, -5.0, -8.5 },
         Level { "InternalStrong", Calibration::Internal, 2.5, -1.0 },

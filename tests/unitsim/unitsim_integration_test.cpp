@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +255,128 @@ TEST_F(Simulator, DisconnectAfterPullsTheCable)
     EXPECT_TRUE(port->hungUp());
 }
 
+// The data bytes of a whole answer, from its data line.
+std::vector<unsigned> dataBytes(const std::string& answer)
+{
+    const std::size_t status = answer.find("COMMAND SUCCESSFUL\r\n");
+    if (status == std::string::npos)
+        return {};
+    const std::size_t start = status + 20;
+    std::istringstream line(answer.substr(start, answer.find("\r\n", start) - start));
+    std::vector<unsigned> bytes;
+    for (unsigned byte; line >> std::hex >> byte;)
+        bytes.push_back(byte);
+    return bytes;
+}
+
+// The received power of an internally calibrated transceiver's diagnostics page, as a host decodes
+// it (A2 104-105 in 0.1 uW).
+double rxDbm(const std::vector<unsigned>& a2)
+{
+    return 10 * std::log10((a2.at(104) << 8 | a2.at(105)) * 0.0001);
+}
+
+// "values <date> <time> clock=... near.rxDbm=-9.123 ..." split into its named values.
+std::map<std::string, std::string> valuesOf(const std::string& line)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            values[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return values;
+}
+
+// An hour of a dirty connector plays in a second at 3600 times real time: without the scale the
+// fall would take hours and the test would run out of patience. Each read of the diagnostics page
+// gets its values line, which shows what the host decoded.
+TEST_F(Simulator, TimeScaleShowsAnHourOfFallWithinSeconds)
+{
+    start({ "--scenario", VAREN_UNITSIM_SCENARIO_DIR "/qmr-dirty-connector.json", "--time-scale",
+        "3600", "--baud", "0", "--log-values" });
+    const auto port = openPort();
+    const std::regex stamp(
+        R"(values \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} clock=[0-9.]+ page=0x39 .*)");
+    const auto deadline = std::chrono::steady_clock::now() + SimulatorProcess::kPatience;
+    double rx = 0;
+    std::map<std::string, std::string> logged;
+    do {
+        const std::vector<unsigned> a2 = dataBytes(exchange(*port, "v 39 00 0100"));
+        ASSERT_EQ(a2.size(), 256u);
+        rx = rxDbm(a2);
+        const std::string line = simulator->readLine();
+        ASSERT_TRUE(std::regex_match(line, stamp)) << line;
+        logged = valuesOf(line);
+        EXPECT_NEAR(std::stod(logged["near.rxDbm"]), rx, 0.0005) << line;
+        EXPECT_NEAR(std::stod(logged["far.rxDbm"]), -8.3, 0.05) << "the far side stays";
+    } while (rx > -15 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_LE(rx, -15) << "6.3 dB fall in 1.6 hours of the unit's clock";
+    EXPECT_GE(rx, -22.05) << "the fall stops at its floor";
+    EXPECT_GE(std::stod(logged["clock"]), 5600) << "the log shows the unit's clock";
+}
+
+// A recording brought back from the field served as a unit, held at two moments of it: the link
+// up with the first Rx power, then the link down with the weaker one (see data/qmr-session.txt).
+TEST_F(Simulator, ServesARecordingHeldAtAMoment)
+{
+    struct Moment
+    {
+        const char* at;
+        const char* link;
+        const char* rx;
+    };
+    for (const Moment& moment : { Moment { "2026-12-13 11:40:05", "30 ", "05 45 " },
+             Moment { "2026-12-13 11:40:30.000", "00 ", "02 77 " } }) {
+        SCOPED_TRACE(moment.at);
+        start({ "--from-recording", VAREN_UNITSIM_TEST_DATA_DIR "/qmr-session.txt", "--at",
+            moment.at });
+        const auto port = openPort();
+        EXPECT_EQ(exchange(*port, "v 42 06 01"), answer("v 42 06 01", true, moment.link));
+        EXPECT_EQ(exchange(*port, "v 39 68 02"), answer("v 39 68 02", true, moment.rx));
+        EXPECT_EQ(exchange(*port, "v 38 00 0100"), answer("v 38 00 0100", false, ""))
+            << "a page the recording never had";
+        EXPECT_EQ(exchange(*port, "w 42 06 01 30"), answer("w 42 06 01 30", false, ""));
+        EXPECT_EQ(simulator->stop(SIGTERM), 0);
+    }
+}
+
+// The recording plays by the unit's clock: at 60 times real time its minute passes in a second
+// and the unit ends as the recording does (link up again after three link losses). The values
+// log names the moment each read was served from, never going back. (Between the unit found
+// again and the next record of the page, the page is unknown and its reads fail.)
+TEST_F(Simulator, PlaysARecordingByTheUnitsClock)
+{
+    start({ "--from-recording", VAREN_UNITSIM_TEST_DATA_DIR "/qmr-session.txt", "--time-scale",
+        "60", "--baud", "0", "--log-values" });
+    const auto port = openPort();
+    const auto deadline = std::chrono::steady_clock::now() + SimulatorProcess::kPatience;
+    const std::regex logged(R"(values .* page=0x42 recordingMs=(\d+))");
+    const auto served = [](const std::string& answer) {
+        return answer.find("COMMAND SUCCESSFUL") != std::string::npos;
+    };
+    long long previousMs = 0;
+    std::string link;
+    std::string losses;
+    do {
+        losses = exchange(*port, "v 42 28 01");
+        link = exchange(*port, "v 42 06 01");
+        for (int read = 0; read < int(served(losses)) + int(served(link)); ++read) {
+            const std::string line = simulator->readLine();
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(line, match, logged)) << line;
+            const long long ms = std::stoll(match[1]);
+            EXPECT_GE(ms, previousMs) << line;
+            previousMs = ms;
+        }
+    } while (
+        (link != answer("v 42 06 01", true, "30 ") || losses != answer("v 42 28 01", true, "03 "))
+        && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(losses, answer("v 42 28 01", true, "03 "));
+    EXPECT_EQ(link, answer("v 42 06 01", true, "30 "));
+}
+
 class StopSignal : public Simulator, public testing::WithParamInterface<int>
 {
 };
@@ -309,6 +435,16 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, SimulatorRefuses,
             { "--board", "k68", "--scenario",
                 VAREN_UNITSIM_SCENARIO_DIR "/qmr-no-far-unit.json" } },
         BadStart { "MissingScenario", { "--board", "qmr", "--scenario", "/nonexistent.json" } },
-        BadStart { "NotAStateFile", { "--board", "qmr", "--state", "/dev/null" } }));
+        BadStart { "NotAStateFile", { "--board", "qmr", "--state", "/dev/null" } },
+        BadStart { "StoppedClock", { "--board", "qmr", "--time-scale", "0" } },
+        BadStart { "MissingRecording", { "--from-recording", "/nonexistent.vdrec" } },
+        BadStart { "ScenarioIsNoRecording",
+            { "--from-recording", VAREN_UNITSIM_SCENARIO_DIR "/default-qmr.json" } },
+        BadStart { "MomentOutsideTheRecording",
+            { "--from-recording", VAREN_UNITSIM_TEST_DATA_DIR "/qmr-session.txt", "--at",
+                "2026-12-13 12:00:00" } },
+        BadStart { "BoardDiffersFromRecording",
+            { "--board", "qms2", "--from-recording",
+                VAREN_UNITSIM_TEST_DATA_DIR "/qmr-session.txt" } }));
 
 } // namespace

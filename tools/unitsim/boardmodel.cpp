@@ -30,6 +30,7 @@ BoardModel::BoardModel(Dialect dialect, std::uint32_t seed)
 BoardModel::Reply BoardModel::execute(const ConsoleCommand& command)
 {
     using Kind = ConsoleCommand::Kind;
+    beforeCommand();
     switch (command.kind) {
     case Kind::Read:
         return read(command.page, command.reg, command.count);
@@ -84,6 +85,11 @@ void BoardModel::setWriteObserver(std::function<void()> observer)
     writeObserver = std::move(observer);
 }
 
+void BoardModel::setReadObserver(ReadObserver observer)
+{
+    readObserver = std::move(observer);
+}
+
 void BoardModel::setInfoReply(ConsoleCommand::Kind command, const Bytes& data)
 {
     infoReplies[command] = data;
@@ -99,6 +105,11 @@ bool BoardModel::isPageReachable(unsigned page) const
     return isPagePresent(page);
 }
 
+bool BoardModel::knowsRegisters(unsigned, unsigned, unsigned) const
+{
+    return true;
+}
+
 bool BoardModel::isWritable(unsigned, unsigned) const
 {
     return true;
@@ -106,6 +117,11 @@ bool BoardModel::isWritable(unsigned, unsigned) const
 
 void BoardModel::onRegisterWritten(unsigned, unsigned, std::uint8_t, std::uint8_t)
 {
+}
+
+std::string BoardModel::valuesReport(unsigned) const
+{
+    return {};
 }
 
 bool BoardModel::selectMuxChannels(unsigned, std::uint8_t)
@@ -161,9 +177,14 @@ bool BoardModel::canAccess(unsigned page, unsigned reg, std::size_t count) const
 
 BoardModel::Reply BoardModel::read(unsigned page, unsigned reg, unsigned count) const
 {
-    if (!canAccess(page, reg, count))
+    if (!canAccess(page, reg, count) || !knowsRegisters(page, reg, count))
         return failed();
     const auto& registers = pages[page].registers;
+    if (readObserver) {
+        const std::string values = valuesReport(page);
+        if (!values.empty())
+            readObserver(page, values);
+    }
     return succeeded(Bytes(registers.begin() + reg, registers.begin() + reg + count));
 }
 

@@ -90,6 +90,11 @@ public:
     // Called after every console write the board accepted, once per command; the simulator
     // keeps its state file up to date through it. Empty: nobody listens.
     void setWriteObserver(std::function<void()> observer);
+    // Called after every successful console read of a page whose values the board reports (see
+    // valuesReport), with the page and the report, so that the simulator can log what the host
+    // was given. Empty: nobody listens.
+    using ReadObserver = std::function<void(unsigned page, const std::string& values)>;
+    void setReadObserver(ReadObserver observer);
 
     // The data a board answers to "i", "t" or "z"; a board without an entry fails the command.
     void setInfoReply(ConsoleCommand::Kind command, const Bytes& data);
@@ -104,13 +109,23 @@ public:
 protected:
     BoardModel(Dialect dialect, std::uint32_t seed);
 
+    // Runs before each console command is carried out: a board whose memory follows something
+    // outside it (a recording being served) brings its pages up to date here.
+    virtual void beforeCommand() { }
     // Whether a present page can be reached right now (a multiplexer may hide it).
     virtual bool isPageReachable(unsigned page) const;
+    // Whether the board knows what these registers of a reachable page hold; a recording may
+    // have kept only part of a page, and a read of what it never had fails.
+    virtual bool knowsRegisters(unsigned page, unsigned reg, unsigned count) const;
     // Whether a console write to this register is accepted now (write locks).
     virtual bool isWritable(unsigned page, unsigned reg) const;
     // Runs after every register a console write changed or rewrote, in register order.
     virtual void onRegisterWritten(
         unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after);
+    // What the host learns by reading `page` now, as blank-separated "name=value" pairs in the
+    // units the screens show; empty for a page that shows no measured value. Only asked for
+    // while a read observer listens.
+    virtual std::string valuesReport(unsigned page) const;
     // "u AA,CC.": selects channels CC of the multiplexer at AA; false when there is none.
     virtual bool selectMuxChannels(unsigned address, std::uint8_t channels);
 
@@ -143,6 +158,7 @@ private:
     std::map<ConsoleCommand::Kind, Bytes> infoReplies;
     std::minstd_rand random;
     std::function<void()> writeObserver;
+    ReadObserver readObserver;
 };
 
 } // namespace unitsim

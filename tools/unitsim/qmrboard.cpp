@@ -1,6 +1,8 @@
 #include "qmrboard.h"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace unitsim {
@@ -316,6 +318,26 @@ QmrBoard::Side otherSide(QmrBoard::Side side)
 double milliwatts(double dBm)
 {
     return std::pow(10.0, dBm / 10.0);
+}
+
+double dBm(double milliwatts)
+{
+    return milliwatts > 0 ? 10 * std::log10(milliwatts) : -std::numeric_limits<double>::infinity();
+}
+
+std::string decimal(double value, int places)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    return text;
+}
+
+// The link state as scenarios name it, from the link status bits.
+const char* linkName(std::uint8_t linkStatus)
+{
+    if (linkStatus & kLinkUp)
+        return "up";
+    return (linkStatus & kNoLight) ? "noLight" : "fault";
 }
 
 // Counters on a side's status page that a statistics reset clears.
@@ -676,6 +698,9 @@ void QmrBoard::loadDefaults(unsigned side)
 
 void QmrBoard::tick()
 {
+    ++secondsRunning;
+    followTimeline(Side::Near);
+    followTimeline(Side::Far);
     for (unsigned side : { 0u, kFarSide }) {
         driftJunctionTemperature(side);
         driftRails(side);
@@ -771,6 +796,42 @@ void QmrBoard::setFibreLoss(Side receivingSide, double dB)
     refreshReadings(receivingSide);
 }
 
+void QmrBoard::setTimeline(Side side, const QmrTimeline& timeline)
+{
+    optics[indexOf(side)].timeline = timeline;
+}
+
+// The fall's floor is measured from what the side receives without the timeline: the other
+// side's transmitter as set up, less the fibre's loss.
+void QmrBoard::followTimeline(Side side)
+{
+    Optics& receiver = optics[indexOf(side)];
+    if (receiver.timeline.empty())
+        return;
+    const double steadyRxDbm = optics[indexOf(otherSide(side))].setup.txDbm - receiver.lossIntoDb;
+    const QmrTimeline::Effects effects = receiver.timeline.at(double(secondsRunning), steadyRxDbm);
+    if (effects.linkDown != receiver.effects.linkDown || effects.dark != receiver.effects.dark)
+        showLinkDrop(side, effects);
+    receiver.effects = effects;
+}
+
+void QmrBoard::showLinkDrop(Side side, const QmrTimeline::Effects& effects)
+{
+    const unsigned page = kStatusPage + offsetOf(side);
+    std::optional<std::uint8_t>& before = optics[indexOf(side)].linkBeforeDrop;
+    if (!isPagePresent(page))
+        return;
+    const std::uint8_t link = registerValue(page, kLinkStatus);
+    if (effects.linkDown) {
+        if (!before)
+            before = std::uint8_t(link & kLinkBits);
+        setOpticalLink(side, effects.dark ? LinkState::NoLight : LinkState::Fault);
+    } else if (before) {
+        load(page, kLinkStatus, { std::uint8_t((link & ~kLinkBits) | *before) });
+        before.reset();
+    }
+}
+
 void QmrBoard::wander(Side side)
 {
     Wander& w = optics[indexOf(side)].wander;
@@ -786,20 +847,23 @@ SfpTransceiver::Readings QmrBoard::readings(Side side) const
     const Wander& w = sideOptics.wander;
     const Health& health = kTransceiverHealth[indexOf(side)];
     const TransceiverProfile& profile = sideOptics.profile;
-    return { profile.temperatureC.value_or(health.temperatureC) + w.temperatureC,
+    return { profile.temperatureC.value_or(health.temperatureC) + w.temperatureC
+            + sideOptics.effects.temperatureC,
         profile.supplyV.value_or(health.supplyV) + w.supplyV,
         profile.biasMa.value_or(health.biasMa) + w.biasMa,
         milliwatts(sideOptics.setup.txDbm + w.txDb), receivedMilliwatts(side) };
 }
 
-// The light that arrives is what the other side sends, less the fibre's steady loss.
+// The light that arrives is what the other side sends, less the fibre's steady loss and what
+// the timeline adds to it.
 double QmrBoard::receivedMilliwatts(Side side) const
 {
     const Optics& receiver = optics[indexOf(side)];
     const Optics& sender = optics[indexOf(otherSide(side))];
-    if (!receiver.setup.receiving || !sender.sfp)
+    if (!receiver.setup.receiving || !sender.sfp || receiver.effects.dark)
         return 0;
-    return milliwatts(sender.setup.txDbm + sender.wander.txDb - receiver.lossIntoDb);
+    return milliwatts(sender.setup.txDbm + sender.wander.txDb - receiver.lossIntoDb
+        - receiver.effects.receivedLossDb);
 }
 
 void QmrBoard::refreshReadings(Side side)
@@ -884,6 +948,42 @@ void QmrBoard::setCrcErrors(unsigned page, std::uint32_t value)
 {
     for (unsigned byte = 0; byte < 4; ++byte)
         load(page, kCrcErrors[byte], { std::uint8_t(value >> (8 * byte)) });
+}
+
+std::string QmrBoard::valuesReport(unsigned page) const
+{
+    if (page != kSfpDiagnostics && page != kSfpDiagnostics + kFarSide)
+        return {};
+    return sideValues(Side::Near) + ' ' + sideValues(Side::Far);
+}
+
+// "near.rxDbm=-8.712 near.txDbm=-5.003 near.temperatureC=35.12 near.link=up
+// near.linkLosses=2 near.crcErrors=17", leaving out what the side's pages do not show.
+std::string QmrBoard::sideValues(Side side) const
+{
+    const std::string prefix = side == Side::Near ? "near." : "far.";
+    std::vector<std::string> pairs;
+    const Optics& sideOptics = optics[indexOf(side)];
+    const unsigned diagnostics = kSfpDiagnostics + offsetOf(side);
+    if (sideOptics.sfp && isPagePresent(diagnostics)) {
+        Bytes bytes;
+        for (unsigned reg = 0; reg < SfpTransceiver::kReadingsLength; ++reg)
+            bytes.push_back(registerValue(diagnostics, SfpTransceiver::kReadingsRegister + reg));
+        const SfpTransceiver::Readings shown = sideOptics.sfp->decodedReadings(bytes);
+        pairs.push_back("rxDbm=" + decimal(dBm(shown.rxMw), 3));
+        pairs.push_back("txDbm=" + decimal(dBm(shown.txMw), 3));
+        pairs.push_back("temperatureC=" + decimal(shown.temperatureC, 2));
+    }
+    const unsigned status = kStatusPage + offsetOf(side);
+    if (isPagePresent(status)) {
+        pairs.push_back(std::string("link=") + linkName(registerValue(status, kLinkStatus)));
+        pairs.push_back("linkLosses=" + std::to_string(counter(status, kLinkLossCount)));
+        pairs.push_back("crcErrors=" + std::to_string(crcErrors(status)));
+    }
+    std::string text;
+    for (const std::string& pair : pairs)
+        text += (text.empty() ? "" : " ") + prefix + pair;
+    return text;
 }
 
 bool QmrBoard::isWritable(unsigned page, unsigned reg) const

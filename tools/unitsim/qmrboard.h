@@ -75,11 +75,19 @@
 // is down counts link losses, CRC errors and dropped packets every tick; a healthy side adds
 // nothing, so counters a reset cleared stay at zero.
 //
+// Changes over time (a scenario's timeline per side, QmrTimeline) follow the ticks, one second of
+// the unit's clock each: a falling or dipping received power is an extra loss on the fibre into
+// that side, so only its receiver reads less (the other side's transmitter is untouched); a
+// temperature cycle moves the transceiver's temperature reading; a link drop clears the side's
+// link bits in FPGA0 0x06, so its link-loss and CRC counters climb as on any side whose link is
+// down, and its traffic counters stop.
+//
 // Thread: the simulator's single thread. Owner: as BoardModel.
 #include "boardmodel.h"
 #include "cardsettings.h"
 #include "expansioncards.h"
 #include "qmrstatistics.h"
+#include "qmrtimeline.h"
 #include "sfptransceiver.h"
 
 #include <array>
@@ -143,6 +151,9 @@ public:
     void setTransceiverProfile(Side side, const TransceiverProfile& profile);
     // The loss of the fibre into `receivingSide`: it receives the other side's power less this.
     void setFibreLoss(Side receivingSide, double dB);
+    // What changes with time on the side, counted in ticks from now on (see QmrTimeline). A link
+    // drop takes the side's link status bits down and gives back the ones it found when it ends.
+    void setTimeline(Side side, const QmrTimeline& timeline);
 
     // After a scenario changed the cards' status registers: their settings registers take what
     // the status pages now show, as if the cards had been set up that way.
@@ -154,6 +165,9 @@ public:
 
 protected:
     bool isWritable(unsigned page, unsigned reg) const override;
+    // On a read of either transceiver's diagnostics page: both sides' powers and temperatures as
+    // a host decodes them from the pages, their link states and link-loss and CRC counts.
+    std::string valuesReport(unsigned page) const override;
     void onRegisterWritten(
         unsigned page, unsigned reg, std::uint8_t before, std::uint8_t after) override;
 
@@ -179,9 +193,16 @@ private:
         TransceiverProfile profile;
         double lossIntoDb = 0;
         Wander wander;
+        QmrTimeline timeline;
+        QmrTimeline::Effects effects; // of the timeline at the last tick
+        // The link status bits a link drop took down, to give back when it ends.
+        std::optional<std::uint8_t> linkBeforeDrop;
     };
 
     void loadDefaults(unsigned side);
+    void followTimeline(Side side);
+    void showLinkDrop(Side side, const QmrTimeline::Effects& effects);
+    std::string sideValues(Side side) const;
     void wander(Side side);
     SfpTransceiver::Readings readings(Side side) const;
     double receivedMilliwatts(Side side) const;
@@ -209,6 +230,8 @@ private:
 
     // The refuse-unlock fault: no lock opens, whatever is written to it.
     bool writeLocksShut = false;
+    // The unit's clock in whole seconds: one a tick.
+    std::uint64_t secondsRunning = 0;
     std::array<Optics, 2> optics;
     // Per side: whether the settings took the PHY link down (nothing advertised), so that
     // advertising again brings it back but never a cable a scenario unplugged.

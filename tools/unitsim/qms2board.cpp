@@ -7,7 +7,6 @@ namespace unitsim {
 
 namespace {
 
-constexpr unsigned kMuxAddress = 0x77;
 constexpr std::uint8_t kEepromBus = 0x01;
 constexpr std::uint8_t kOpticsBus = 0x02;
 
@@ -97,7 +96,7 @@ unsigned countAt(const BoardModel::Bytes& bytes, std::size_t at)
 BoardModel::Bytes statusBytes()
 {
     BoardModel::Bytes bytes(kStatusLength, 0);
-    bytes[kMuxAddressByte] = kMuxAddress;
+    bytes[kMuxAddressByte] = Qms2Board::kMuxAddress;
     bytes[kDiagnosticsByte] = kNoErrors;
     bytes[kVideoOutLeds] = kVideo2OutLed;
     bytes[kHeaderLeds] = kDiagnosticFaultLed | kLink2Led | kVideo2Led;

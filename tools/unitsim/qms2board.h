@@ -21,6 +21,9 @@ namespace unitsim {
 class Qms2Board : public BoardModel
 {
 public:
+    // The I2C address of the multiplexer in front of the board's memories.
+    static constexpr unsigned kMuxAddress = 0x77;
+
     explicit Qms2Board(std::uint32_t seed);
 
     // The pages, bytes and values this model works with, as the QMS2 pages name them.

@@ -15,6 +15,7 @@ using boost::property_tree::ptree;
 
 namespace {
 
+constexpr char kQmrSectionsOnly[] = "cards, sfp, link and overTime apply only to a qmr board";
 constexpr double kLowestDbm = -40;
 constexpr double kHighestDbm = 10;
 
@@ -27,6 +28,13 @@ struct Range
 constexpr Range kTemperatureRange { -60, 120 };
 constexpr Range kSupplyRange { 0, 6 };
 constexpr Range kBiasRange { 0, 130 };
+
+// The changes over time: how fast or deep a received power may change, how far a temperature may
+// swing, and the longest period of a repeated event (a week).
+constexpr double kFastestFallDbPerHour = 60;
+constexpr double kDeepestDipDb = 50;
+constexpr double kWidestSwingC = 90;
+constexpr unsigned kLongestPeriodS = 7 * 24 * 3600;
 
 } // namespace
 
@@ -44,8 +52,8 @@ public:
         Scenario scenario;
         scenario.origin = origin;
         allowOnly(root, "",
-            { "board", "description", "pages", "cards", "sfp", "link", "registers", "replies",
-                "faults" });
+            { "board", "description", "pages", "cards", "sfp", "link", "overTime", "registers",
+                "replies", "faults" });
         if (const auto name = root.get_optional<std::string>("board"))
             scenario.boardKind = boardKind(*name);
         scenario.text = root.get<std::string>("description", "");
@@ -57,8 +65,10 @@ public:
             scenario.transceivers = readTransceivers(*sfp);
         if (const auto link = root.get_child_optional("link"))
             scenario.links = readLinks(*link);
+        if (const auto overTime = root.get_child_optional("overTime"))
+            scenario.timelines = readTimelines(*overTime);
         if (scenario.setsUpQmr() && scenario.boardKind && *scenario.boardKind != BoardKind::Qmr)
-            fail("", "cards, sfp and link apply only to a qmr board");
+            fail("", kQmrSectionsOnly);
         if (const auto registers = root.get_child_optional("registers"))
             scenario.registers = readRegisters(*registers);
         if (const auto replies = root.get_child_optional("replies"))
@@ -314,20 +324,31 @@ private:
         return decimalText(*text, where + "." + key, range);
     }
 
-    double decimalText(const std::string& text, const std::string& place, const Range& range) const
+    // The text read as a decimal number; nothing unless all of it is one.
+    static std::optional<double> parsedDecimal(const std::string& text)
     {
         std::size_t used = 0;
         double value = 0;
         try {
             value = std::stod(text, &used);
         } catch (const std::logic_error&) {
-            fail(place, "'" + text + "' is not a number");
+            return std::nullopt;
         }
-        if (used != text.size() || !(value >= range.low && value <= range.high))
+        if (used != text.size())
+            return std::nullopt;
+        return value;
+    }
+
+    double decimalText(const std::string& text, const std::string& place, const Range& range) const
+    {
+        const std::optional<double> value = parsedDecimal(text);
+        if (!value)
+            fail(place, "'" + text + "' is not a number");
+        if (!(*value >= range.low && *value <= range.high))
             fail(place,
                 "'" + text + "' is not a number from " + shortDecimal(range.low) + " to "
                     + shortDecimal(range.high));
-        return value;
+        return *value;
     }
 
     static std::string shortDecimal(double value)
@@ -343,16 +364,9 @@ private:
         const auto text = node.get_optional<std::string>(key);
         if (!text)
             return std::nullopt;
-        const std::string place = where + "." + key;
-        std::size_t used = 0;
-        double value = 0;
-        try {
-            value = std::stod(*text, &used);
-        } catch (const std::logic_error&) {
-            fail(place, "'" + *text + "' is not a number");
-        }
-        if (used != text->size() || !(value >= kLowestDbm && value <= kHighestDbm))
-            fail(place, "'" + *text + "' is not a power from -40 to 10 dBm");
+        const std::optional<double> value = parsedDecimal(*text);
+        if (!value || !(*value >= kLowestDbm && *value <= kHighestDbm))
+            fail(where + "." + key, "'" + *text + "' is not a power from -40 to 10 dBm");
         return value;
     }
 
@@ -363,6 +377,105 @@ private:
             changes.push_back({ side, linkState(entry.data(), where) });
         });
         return changes;
+    }
+
+    std::vector<std::pair<QmrBoard::Side, QmrTimeline>> readTimelines(const ptree& node) const
+    {
+        std::vector<std::pair<QmrBoard::Side, QmrTimeline>> timelines;
+        forEachSide(node, "overTime", [&](QmrBoard::Side side, const ptree& entry, auto where) {
+            timelines.emplace_back(side, timeline(entry, where));
+        });
+        return timelines;
+    }
+
+    QmrTimeline timeline(const ptree& node, const std::string& where) const
+    {
+        allowOnly(
+            object(node, where), where, { "rxFall", "rxDips", "temperatureCycle", "linkDrops" });
+        QmrTimeline timeline;
+        if (const auto fall = node.get_child_optional("rxFall"))
+            timeline.receivedFall = receivedFall(*fall, where + ".rxFall");
+        if (const auto dips = node.get_child_optional("rxDips"))
+            timeline.receivedDips = receivedDips(*dips, where + ".rxDips");
+        if (const auto cycle = node.get_child_optional("temperatureCycle"))
+            timeline.temperatureCycle = temperatureCycle(*cycle, where + ".temperatureCycle");
+        if (const auto drops = node.get_child_optional("linkDrops"))
+            timeline.linkDrops = linkDrops(*drops, where + ".linkDrops");
+        if (timeline.empty())
+            fail(where, "names nothing that changes");
+        return timeline;
+    }
+
+    QmrTimeline::Fall receivedFall(const ptree& node, const std::string& where) const
+    {
+        allowOnly(object(node, where), where, { "dbPerHour", "floorDbm" });
+        QmrTimeline::Fall fall;
+        fall.dbPerHour = positive(node, "dbPerHour", where, kFastestFallDbPerHour);
+        fall.floorDbm = power(node, "floorDbm", where).value_or(kLowestDbm);
+        return fall;
+    }
+
+    QmrTimeline::Dips receivedDips(const ptree& node, const std::string& where) const
+    {
+        allowOnly(object(node, where), where, { "depthDb", "lengthS", "everyS" });
+        return { positive(node, "depthDb", where, kDeepestDipDb), repeat(node, where) };
+    }
+
+    QmrTimeline::TemperatureCycle temperatureCycle(
+        const ptree& node, const std::string& where) const
+    {
+        allowOnly(object(node, where), where, { "amplitudeC", "periodS" });
+        // A period of at least two ticks, so that the cycle is seen at all.
+        return { positive(node, "amplitudeC", where, kWidestSwingC),
+            seconds(node, "periodS", where, 2) };
+    }
+
+    QmrTimeline::LinkDrops linkDrops(const ptree& node, const std::string& where) const
+    {
+        allowOnly(object(node, where), where, { "lengthS", "everyS", "state" });
+        QmrTimeline::LinkDrops drops;
+        drops.repeat = repeat(node, where);
+        const std::string state = node.get<std::string>("state", "fault");
+        if (state != "fault" && state != "noLight")
+            fail(where + ".state", "'" + state + "' is not fault or noLight");
+        drops.noLight = state == "noLight";
+        return drops;
+    }
+
+    QmrTimeline::Repeat repeat(const ptree& node, const std::string& where) const
+    {
+        QmrTimeline::Repeat repeat;
+        repeat.lengthS = seconds(node, "lengthS", where, 1);
+        repeat.everyS = seconds(node, "everyS", where, 2);
+        if (repeat.lengthS >= repeat.everyS)
+            fail(where, "\"lengthS\" must be shorter than \"everyS\"");
+        return repeat;
+    }
+
+    // A required decimal number above 0 and at most `high`.
+    double positive(const ptree& node, const char* key, const std::string& where, double high) const
+    {
+        const std::string text = required(node, key, where);
+        const std::optional<double> value = parsedDecimal(text);
+        if (!value || !(*value > 0 && *value <= high))
+            fail(where + "." + key,
+                "'" + text + "' is not a number above 0 and at most " + shortDecimal(high));
+        return *value;
+    }
+
+    // A required whole number of seconds from `low` to a week.
+    unsigned seconds(
+        const ptree& node, const char* key, const std::string& where, unsigned low) const
+    {
+        const std::string text = required(node, key, where);
+        const bool digitsOnly = !text.empty() && text.size() <= 9
+            && text.find_first_not_of("0123456789") == text.npos;
+        const unsigned long value = digitsOnly ? std::stoul(text) : 0;
+        if (!digitsOnly || value < low || value > kLongestPeriodS)
+            fail(where + "." + key,
+                "'" + text + "' is not a whole number of seconds from " + std::to_string(low)
+                    + " to " + std::to_string(kLongestPeriodS));
+        return unsigned(value);
     }
 
     QmrBoard::LinkState linkState(const std::string& name, const std::string& where) const
@@ -509,7 +622,7 @@ void Scenario::applyTo(BoardModel& board) const
     if (setsUpQmr()) {
         auto* qmr = dynamic_cast<QmrBoard*>(&board);
         if (!qmr)
-            throw Error(origin + ": cards, sfp and link apply only to a qmr board");
+            throw Error(origin + ": " + kQmrSectionsOnly);
         applyToQmr(*qmr);
     }
     for (const RegisterOverride& r : registers)
@@ -526,7 +639,7 @@ void Scenario::applyTo(BoardModel& board) const
 
 bool Scenario::setsUpQmr() const
 {
-    return !cards.empty() || !transceivers.empty() || !links.empty();
+    return !cards.empty() || !transceivers.empty() || !links.empty() || !timelines.empty();
 }
 
 // Transmitters first: a received power is set as the fibre loss from the other side's
@@ -543,6 +656,8 @@ void Scenario::applyToQmr(QmrBoard& board) const
         if (change.rxDbm)
             setReceivedPower(board, change.side, *change.rxDbm);
     }
+    for (const auto& [side, timeline] : timelines)
+        board.setTimeline(side, timeline);
 }
 
 void Scenario::changeTransceiver(QmrBoard& board, const TransceiverChange& change) const

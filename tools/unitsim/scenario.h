@@ -23,6 +23,12 @@
 //                                            //  "biasMa": 21, "limits": {"supplyV":
 //                                            //  [3.7, 2.9, 3.6, 3.0], "rxDbm": [...]}}
 //     "link": {"near": "fault"},             // QMR: "up", "fault" or "noLight"
+//     "overTime": {                          // QMR: what changes with the unit's clock
+//       "near": {"rxFall": {"dbPerHour": 4, "floorDbm": -22},
+//                "rxDips": {"depthDb": 10, "lengthS": 20, "everyS": 180},
+//                "temperatureCycle": {"amplitudeC": 20, "periodS": 86400},
+//                "linkDrops": {"lengthS": 8, "everyS": 120, "state": "fault"}}
+//     },
 //     "registers": [                         // applied in order, after everything above
 //       {"page": "0x42", "register": "0x06", "bytes": "28"},
 //       {"page": "0x41", "register": "0x00", "text": "VQ0001234"}
@@ -44,6 +50,16 @@
 // set), "fault" (light but no link: bits 3, 4 and 5 clear) and "noLight" (bit 3 set, bits 4 and 5
 // clear).
 //
+// "overTime" gives each side a timeline (QmrTimeline), counted in seconds of the unit's clock from
+// its start: "rxFall" lowers the side's received power by "dbPerHour" (above 0, at most 60) down
+// to "floorDbm" (default -40); "rxDips" lowers it by "depthDb" (above 0, at most 50) for
+// "lengthS" seconds every "everyS" seconds; "temperatureCycle" swings the transceiver's
+// temperature by "amplitudeC" (above 0, at most 90) around its usual value over "periodS"
+// seconds; "linkDrops" takes the side's optical link down for "lengthS" seconds every "everyS"
+// seconds, with light ("state": "fault", the default) or without ("noLight", the receiver then
+// reads no power). Seconds are whole numbers up to a week; a repeated event must be shorter than
+// its period.
+//
 // Thread: the simulator's single thread. Owner: the entry point.
 #include "boardfactory.h"
 #include "boardmodel.h"
@@ -54,6 +70,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace unitsim {
@@ -141,6 +158,7 @@ private:
     std::vector<CardFit> cards;
     std::vector<TransceiverChange> transceivers;
     std::vector<LinkChange> links;
+    std::vector<std::pair<QmrBoard::Side, QmrTimeline>> timelines;
     std::vector<RegisterOverride> registers;
     std::vector<ReplyOverride> replies;
     FaultOptions faultOptions;

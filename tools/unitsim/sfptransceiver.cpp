@@ -84,7 +84,7 @@ constexpr unsigned kSupply = 98;
 constexpr unsigned kBias = 100;
 constexpr unsigned kTxPower = 102;
 constexpr unsigned kRxPower = 104;
-constexpr unsigned kReadingsEnd = kRxPower + 2;
+static_assert(kRxPower + 2 == kTemperature + SfpTransceiver::kReadingsLength);
 
 void put(Bytes& page, unsigned reg, const Bytes& bytes)
 {
@@ -115,6 +115,12 @@ std::uint16_t countsFor(double value, double unit, const Linear& linear)
 {
     const double counts = std::round((value / unit - linear.offset) / linear.slope);
     return std::uint16_t(std::clamp(counts, 0.0, kLargestCount));
+}
+
+// What `linear` makes of raw counts, in steps of `unit`.
+double valueOf(double counts, double unit, const Linear& linear)
+{
+    return (linear.slope * counts + linear.offset) * unit;
 }
 
 double rxPolynomial(double counts)
@@ -201,7 +207,7 @@ BoardModel::Bytes SfpTransceiver::diagnosticsPage(const Readings& readings) cons
 
 BoardModel::Bytes SfpTransceiver::readingBytes(const Readings& readings) const
 {
-    Bytes bytes(kReadingsEnd - kReadingsRegister, 0);
+    Bytes bytes(kReadingsLength, 0);
     const auto reading = [&bytes](unsigned reg, std::uint16_t counts) {
         put(bytes, reg - kReadingsRegister, BoardModel::bigEndian16(counts));
     };
@@ -211,6 +217,26 @@ BoardModel::Bytes SfpTransceiver::readingBytes(const Readings& readings) const
     reading(kTxPower, txPowerCounts(readings.txMw));
     reading(kRxPower, rxPowerCounts(readings.rxMw));
     return bytes;
+}
+
+SfpTransceiver::Readings SfpTransceiver::decodedReadings(const BoardModel::Bytes& bytes) const
+{
+    const auto counts = [&bytes](unsigned reg) {
+        const unsigned at = reg - kReadingsRegister;
+        return std::uint16_t(bytes.at(at) << 8 | bytes.at(at + 1));
+    };
+    const bool internal = calibrationKind == Calibration::Internal;
+    Readings readings;
+    readings.temperatureC = valueOf(std::int16_t(counts(kTemperature)), 1 / kCountsPerDegree,
+        internal ? kIdentity : kExternalTemperature);
+    readings.supplyV
+        = valueOf(counts(kSupply), kVoltsPerCount, internal ? kIdentity : kExternalSupply);
+    readings.biasMa
+        = valueOf(counts(kBias), kMilliamperesPerCount, internal ? kIdentity : kExternalBias);
+    readings.txMw
+        = valueOf(counts(kTxPower), kMilliwattsPerCount, internal ? kIdentity : kExternalTxPower);
+    readings.rxMw = rxPowerMilliwatts(counts(kRxPower));
+    return readings;
 }
 
 // Temperature is a signed count, so it is rounded and wrapped rather than clamped at zero.
@@ -245,6 +271,13 @@ std::uint16_t SfpTransceiver::rxPowerCounts(double milliwatts) const
     if (calibrationKind == Calibration::Internal)
         return countsFor(milliwatts, kMilliwattsPerCount, kIdentity);
     return rxCountsExternal(milliwatts);
+}
+
+double SfpTransceiver::rxPowerMilliwatts(std::uint16_t counts) const
+{
+    if (calibrationKind == Calibration::Internal)
+        return valueOf(counts, kMilliwattsPerCount, kIdentity);
+    return rxPolynomial(counts) * kMilliwattsPerCount;
 }
 
 void SfpTransceiver::putThresholds(BoardModel::Bytes& page) const

@@ -49,6 +49,7 @@ public:
 
     // A2 registers 96-105: temperature, supply, bias, Tx power, Rx power, 16 bits big-endian each.
     static constexpr unsigned kReadingsRegister = 96;
+    static constexpr unsigned kReadingsLength = 10;
 
     SfpTransceiver(Calibration calibration, std::string serialNumber, const SfpLimits& limits = {});
 
@@ -63,6 +64,9 @@ public:
     BoardModel::Bytes diagnosticsPage(const Readings& readings) const;
     // The ten bytes of A2 96-105.
     BoardModel::Bytes readingBytes(const Readings& readings) const;
+    // What a host makes of those ten bytes with this transceiver's calibration: the values as a
+    // screen shows them, rounded to the steps of the counts.
+    Readings decodedReadings(const BoardModel::Bytes& bytes) const;
 
 private:
     std::uint16_t temperatureCounts(double celsius) const;
@@ -70,6 +74,7 @@ private:
     std::uint16_t biasCounts(double milliamperes) const;
     std::uint16_t txPowerCounts(double milliwatts) const;
     std::uint16_t rxPowerCounts(double milliwatts) const;
+    double rxPowerMilliwatts(std::uint16_t counts) const;
     void putThresholds(BoardModel::Bytes& page) const;
     void putCalibrationConstants(BoardModel::Bytes& page) const;
 

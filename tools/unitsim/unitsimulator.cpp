@@ -26,14 +26,15 @@ timespec timeUntil(std::chrono::steady_clock::duration wait)
 } // namespace
 
 UnitSimulator::UnitSimulator(BoardModel& board, ConsoleSession& session, PseudoTerminal& line,
-    SignalWatcher& signals, unsigned baud, const FaultOptions& faults)
+    SignalWatcher& signals, const SimulatedClock& clock, unsigned baud, const FaultOptions& faults)
     : board(board)
     , session(session)
     , line(line)
     , signals(signals)
+    , clock(clock)
     , queue(baud, faults.split, faults.replyDelay.value_or(std::chrono::milliseconds(0)))
     , answersLeft(faults.disconnectAfter)
-    , nextTick(Clock::now() + kTickInterval)
+    , nextTick(clock.realTimeAt(kTickInterval))
 {
 }
 
@@ -51,11 +52,14 @@ UnitSimulator::Ending UnitSimulator::run()
     }
 }
 
+// Each tick is due at a whole second of the unit's clock, counted from its start rather than
+// from the last tick, so that no simulated time is lost however late the loop wakes.
 void UnitSimulator::tickWhenDue(Clock::time_point now)
 {
-    if (now >= nextTick) {
+    for (unsigned batch = 0; now >= nextTick && batch < kMaxTicksAtOnce; ++batch) {
         board.tick();
-        nextTick = now + kTickInterval;
+        ticked += kTickInterval;
+        nextTick = clock.realTimeAt(ticked + kTickInterval);
     }
 }
 

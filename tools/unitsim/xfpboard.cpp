@@ -75,7 +75,7 @@ XfpBoard::XfpBoard(std::uint32_t seed)
     : BoardModel(Dialect::K57, seed)
 {
     setInfoReply(ConsoleCommand::Kind::Identify, statusBytes());
-    setInfoReply(ConsoleCommand::Kind::Probe, { 0x01 });
+    setInfoReply(ConsoleCommand::Kind::Probe, { kProbeAnswer });
 }
 
 // The temperature drifts around what the board started with after its scenario, so that a

@@ -13,6 +13,9 @@ namespace unitsim {
 class XfpBoard : public BoardModel
 {
 public:
+    // Its answer to "z", by which a host tells an XFP board from the others.
+    static constexpr std::uint8_t kProbeAnswer = 0x01;
+
     explicit XfpBoard(std::uint32_t seed);
 
     // Where this model puts each value in its answer to "i", as the XFP page names them.
