@@ -68,6 +68,8 @@ const CARDS = [
     chosen: [
       ['local_DXCH1_RS485', true], ['local_DXCH1_Prog', true], ['local_DXCH1_ProgramValue', '250'],
       ['local_DXCH1_120Term', true], ['remote_DXCH2_RS232', true], ['local_panelconfig_panel', true],
+      // Below 2 μs the card takes its smallest count, 2 (0.53 μs, shown as 1).
+      ['local_DXCH4_ProgramValue', '1'],
     ],
     followed: { remote_panelconfig_panel: true },
     unit: {
@@ -75,6 +77,7 @@ const CARDS = [
         assert.equal(b[0x10] & 0x57, 0x47, 'near channel 1 RS-485 terminated');
         assert.equal(b[0x13], 0x02, 'near channel 1 custom time-out');
         assert.equal(b[0x11] | (b[0x12] << 8), 937, 'near channel 1 count for 250 μs');
+        assert.equal(b[0x83] | (b[0x84] << 8), 2, 'near channel 4 count for 1 μs');
         assert.equal(b[0x1C] & 0x56, 0x40, 'far channel 2 RS-232');
         assert.equal(b[0xB8] & 0x01, 0x01, 'LED panel option');
         assert.equal(b[0xC5], 0x00, 'locked again');
@@ -84,7 +87,8 @@ const CARDS = [
         assert.equal(b[0xB8] & 0x01, 0x01, 'the far card shows the LED panel option');
       },
     },
-    statusTexts: { local_serial1_protocol: 'RS-485', local_serial1_timeout: '250', remote_serial2_protocol: 'RS-232' },
+    statusTexts: { local_serial1_protocol: 'RS-485', local_serial1_timeout: '250 µs', local_serial4_timeout: '1 µs',
+      remote_serial2_protocol: 'RS-232' },
   },
   {
     card: 'EX', tile: 'local_slot1_card2', status: 'EX-status.html', settings: 'EX-settings.html',

@@ -75,8 +75,8 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
       local_led_j9_2: 'status good', local_led_j9_3: 'status off', local_led_j9_9: 'status off',
       settings_button: LIVE, reset_local_statistics: LIVE, reset_remote_statistics: LIVE,
     });
-    assert.match(view.texts.local_vin, /^1[12]\.\d\dV$/);
-    assert.match(view.texts.local_fpga_junction, /^4\d\.\d\d°C$/);
+    assert.match(view.texts.local_vin, /^1[12]\.\d\d V$/);
+    assert.match(view.texts.local_fpga_junction, /^4\d\.\d°C$/);
     assert.equal(view.texts.remote_cu1_speed_sync, undefined, 'near column only');
 
     await resetAndWaitForZeros(app, 'reset_local_statistics',
@@ -93,7 +93,7 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
     assertTexts(view, {
       slot_card: 'MS2', local_hardware_revision: 'Rev 5 or 6', remote_hardware_revision: 'Rev 5 or 6',
       local_cu1_link_speed: '100BASE-Tx', local_cu1_link_duplex: 'HALF DUPLEX', remote_cu1_link_speed: '100BASE-Tx',
-      local_rail_1v8: '1.80V', local_rail_1v0: '1.00V',
+      local_rail_1v8: '1.80 V', local_rail_1v0: '1.00 V',
     });
     assertClasses(view, { local_rail_1v8_status: 'status good', remote_link1_ready: 'status good',
       remote_link1_fault: 'status off' });
@@ -108,8 +108,8 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
       local_hardware_revision: 'Rev 5', local_fpga_firmware: 'K57-1017-00',
       local_video1_direction: 'ENABLED INPUT', local_video2_direction: 'ENABLED OUTPUT',
       remote_video1_direction: 'ENABLED OUTPUT', remote_video2_direction: 'ENABLED INPUT',
-      local_serial1_protocol: 'RS-232', local_serial2_termination: 'ENABLED', local_serial3_timeout: '1000',
-      local_serial4_protocol: 'RS-485', local_serial4_timeout: '500', local_link_loss_count: '2',
+      local_serial1_protocol: 'RS-232', local_serial2_termination: 'ENABLED', local_serial3_timeout: '1000 µs',
+      local_serial4_protocol: 'RS-485', local_serial4_timeout: '500 µs', local_link_loss_count: '2',
       local_led_j9_2_name: 'J9:2: Video 1 Present', local_led_j9_9_name: 'J9:9: Expansion Fault',
     });
     assertClasses(view, {
@@ -129,8 +129,8 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
       local_led_j9_2_name: 'J9:2: Expansion Link', local_led_j9_3_name: 'J9:3: Expansion Fault',
       remote_led_j9_2_name: 'J9:2: Serial Channel 1 Act.', remote_led_j9_9_name: 'J9:9: Expansion Fault',
       local_serial2_protocol: 'RS-422', local_serial2_termination: 'ENABLED', local_serial2_timeout: 'N/A',
-      remote_serial2_protocol: 'RS-485', remote_serial2_termination: 'DISABLED', remote_serial2_timeout: '800',
-      local_serial4_timeout: '100', local_serial6_protocol: 'DISABLED',
+      remote_serial2_protocol: 'RS-485', remote_serial2_termination: 'DISABLED', remote_serial2_timeout: '800 µs',
+      local_serial4_timeout: '100 µs', local_serial6_protocol: 'DISABLED',
     });
     assertClasses(view, {
       local_vin_status: 'status off', local_rail_3v3_status: 'status good',
@@ -138,7 +138,7 @@ describe('card status screens: DX, EX and VDX at both ends', { timeout: 900000 }
       local_led_j9_2: 'status good', local_led_j9_3: 'status off', remote_led_j9_8: 'status good',
       local_serial6_tx: 'status off', settings_button: LIVE,
     });
-    assert.match(view.texts.local_rail_3v3, /^3\.\d\dV$/);
+    assert.match(view.texts.local_rail_3v3, /^3\.\d\d V$/);
     assert.equal(view.texts.reset_local_statistics, undefined, 'a DX card has no reset');
     await backToStack(app);
   });

@@ -141,10 +141,13 @@ describe('engineering screen and settings', () => {
     }
     assert.equal(await app.page.evaluate(() => document.getElementById('save_button').className), LIVE);
     await app.page.screenshot('eng-settings-changed');
+    // The document the save starts in is marked: the reloaded page locks itself too while it
+    // reads the unit, and that lock must not pass for the one of the save.
+    await app.page.evaluate(() => { window.__savingDocument = true; });
     await app.page.click('#save_button');
+    await app.page.waitFor(() => (window.__savingDocument && document.getElementById('local_eq_auto').disabled ?
+      true : undefined), { what: 'the page locked while saving', timeoutMs: 30000 });
     // The page reloads after the save and reads the unit again.
-    await app.page.waitFor(() => (document.getElementById('local_eq_auto').disabled ? true : undefined),
-      { what: 'the page locked while saving', timeoutMs: 30000 }).catch(() => {});
     await app.page.waitFor(() => (performance.getEntriesByType('navigation')[0].type === 'reload' ? true : undefined),
       { what: 'the reloaded settings page', timeoutMs: 60000 });
     await settingsLoaded(app);
@@ -163,10 +166,11 @@ describe('engineering screen and settings', () => {
       default_G3_SDI_297: true, default_G3_1080_60: true, default_ColorBars: true, lockStatusQMR: true });
     const status = await app.page.evaluate(() => ({
       save: document.getElementById('save_button').className,
-      failure: document.getElementById('save_status').classList.contains('hidden'),
+      failureHidden: document.getElementById('save_status').classList.contains('hidden'),
       width: document.documentElement.scrollWidth,
     }));
-    assert.deepEqual(status, { save: 'btn_unavailable vertical-center', failure: true, width: status.width });
+    assert.equal(status.save, 'btn_unavailable vertical-center', 'nothing left to save');
+    assert.equal(status.failureHidden, true, 'no failure reported');
     assert.ok(status.width <= 1024, `no sideways scrolling (${status.width} px)`);
     await app.page.screenshot('eng-settings-reloaded');
   });

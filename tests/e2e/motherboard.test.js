@@ -107,8 +107,14 @@ describe('motherboard screen: FOS in manual mode and hidden rails near, video in
           reset_local_statistics: 'btn primary vertical-center',
           reset_remote_statistics: 'btn primary vertical-center', settings_button: 'btn primary vertical-center',
         },
-        matches: { local_vin_value: /^1[12]\.\d\d?V$/, local_junction_value: /^4\d\.\d\d?°C$/,
-          local_transceiver_value: /^3\d\.\d°C$/, remote_1v0_value: /^(0\.99|1\.0[01])V$/ },
+        // Each kind of value in one form on both sides: volts to the hundredth, degrees to the
+        // tenth, limits included.
+        matches: { local_vin_value: /^1[12]\.\d\d V$/, remote_vin_value: /^1[12]\.\d\d V$/,
+          local_vin_high: /^13\.00 V$/, remote_1v0_value: /^(0\.99|1\.0[01]) V$/,
+          local_junction_value: /^4\d\.\d°C$/, remote_junction_value: /^\d\d\.\d°C$/,
+          local_junction_low: /^-40\.0°C$/, remote_junction_high: /^100\.0°C$/,
+          local_transceiver_value: /^3\d\.\d°C$/, remote_transceiver_value: /^\d\d\.\d°C$/,
+          local_transceiver_low: /^-?\d+\.\d°C$/, remote_transceiver_high: /^\d+\.\d°C$/ },
       });
     });
   });
@@ -134,7 +140,7 @@ describe('motherboard screen: 3G on an L1 board with FOS automatic near, link fa
         local_fos_mode_value: 'AUTOMATIC', local_fos_fiber_value: 'FIBER A',
         local_hardware_revision_value: 'Rev 6',
       },
-      matches: { local_1v2_value: /^1\.(19|20|21)V$/ },
+      matches: { local_1v2_value: /^1\.(19|20|21) V$/ },
       classes: {
         local_link_fault_value: 'status off', remote_link_fault_value: 'status error',
         remote_link_present_value: 'status good', remote_J93_status: 'status error',

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launchApp, sleep } = require('./harness');
+const { launchApp, sleep, waitUntil } = require('./harness');
 
 const COM = 6;
 const PORT = `COM${COM}`;
@@ -68,6 +68,72 @@ async function watchTraffic(app) {
   return { since: await app.bridge.mark(), heard: app.unit(COM).commandsHeard };
 }
 
+// Runs in the next document before any of its own scripts: keeps every traffic call of the
+// page's bridge from the first on, until the harness's recorder takes over (which it can only do
+// once the document is shown, after the screen's start-up has run). The runtime keeps the bridge
+// in the global qtobj, so the bridge is caught as it is assigned.
+function recordTrafficFromTheStart() {
+  const record = { bridgeSeen: false, calls: [] };
+  let bridge = null;
+  window.__varenEarlyTraffic = record;
+  Object.defineProperty(window, 'qtobj', {
+    configurable: true,
+    get: () => bridge,
+    set: (value) => {
+      if (value && value !== bridge) {
+        record.bridgeSeen = true;
+        for (const slot of ['exec', 'start_data_refresh']) {
+          const original = value[slot];
+          value[slot] = (...args) => {
+            record.calls.push(slot);
+            return original.apply(value, args);
+          };
+        }
+      }
+      bridge = value;
+    },
+  });
+}
+
+// Reloads the screen with recordTrafficFromTheStart in place for the new document only.
+async function reloadRecordingFromTheStart(app) {
+  const { identifier } = await app.page.send('Page.addScriptToEvaluateOnNewDocument',
+    { source: `(${recordTrafficFromTheStart})();` });
+  try {
+    await navigate(app, 'location.reload()');
+  } finally {
+    await app.page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+  }
+}
+
+// The page's traffic calls since its first script; fails when the record never saw the bridge
+// (a record that saw nothing would pass any "nothing sent" check).
+async function trafficFromTheStart(page) {
+  const record = await page.evaluate(() => window.__varenEarlyTraffic);
+  assert.ok(record && record.bridgeSeen, 'the record from the first script saw the page\'s bridge');
+  return record.calls;
+}
+
+// The unit's count of the commands it heard rises with a command sent to it now, so that a count
+// that stays put means that nothing was sent, not that nothing is counted.
+async function assertUnitCounts(app) {
+  const unit = app.unit(COM);
+  const command = 'v 43 01 01';
+  let logged = false;
+  const onLine = (line) => {
+    if (line.trim() === `command ${command}`) logged = true;
+  };
+  unit.process.on('line', onLine);
+  try {
+    const before = unit.commandsHeard;
+    await app.bridge.exchange(`${command}\r\n`);
+    await waitUntil(() => logged, { timeoutMs: 10000, what: `the unit's log of ${command}` });
+    assert.ok(unit.commandsHeard > before, `the unit's count rose with ${command}`);
+  } finally {
+    unit.process.off('line', onLine);
+  }
+}
+
 // Absence is the point: nothing announces that no command will come, so the page and the unit
 // are watched for a while, long enough for several polling passes.
 async function assertNothingSent(app, { since, heard }) {
@@ -116,13 +182,18 @@ describe('page runtime in the application', { timeout: 600000 }, () => {
     await assertNothingRan(app.page);
   });
 
+  // Watched from before the reload: the unit's count (shown to count first), and the page's
+  // calls from the reloaded document's first script on.
   test('after a reload without a unit the values come back from session storage', async () => {
+    await assertUnitCounts(app);
     await app.bridge.call('update_port_selection', '<None>');
     await app.page.waitFor(() => board_status !== 2, { what: 'the board no longer connected' });
-    await navigate(app, 'location.reload()');
+    const heard = app.unit(COM).commandsHeard;
+    await reloadRecordingFromTheStart(app);
     const watch = await watchTraffic(app);
     assert.deepEqual(await shownValues(app.page), DECODED, 'cached values show at once');
-    await assertNothingSent(app, watch);
+    await assertNothingSent(app, { ...watch, heard });
+    assert.deepEqual(await trafficFromTheStart(app.page), [], 'the page sent nothing while it started');
     await assertNothingRan(app.page);
   });
 

@@ -446,6 +446,35 @@ describe('saving: the write list', () => {
   });
 });
 
+// The count a typed custom time-out is written as, the same rule on both cards: below 2 μs the
+// smallest count (2), else the nearest count (0.2667 μs a DX count, 0.512 μs a VDX count).
+// [screen, typed μs, count]
+const CUSTOM_COUNTS = [
+  [DX, '0', 2], [DX, '1', 2], [DX, '2', 7], [DX, '3', 11], [DX, '101', 379], [DX, '1000', 3750],
+  [DX, '17478', 0xFFFE],
+  [VDX, '0', 2], [VDX, '1', 2], [VDX, '2', 4], [VDX, '3', 6], [VDX, '1000', 1953], [VDX, '33554', 0xFFFF],
+];
+
+describe('custom time-out counts', () => {
+  const control = { DX: 'local_DXCH4_ProgramValue', VDX: 'local_VDXCH1_ProgramValue' };
+  // The count bytes (low, high) of the channel's block write: DX 0xE0 (config, low, high, mode),
+  // VDX 0x10 (config, low, high).
+  const written = { DX: /^x 46 04 E0 [0-9A-F]{2},([0-9A-F]{2}),([0-9A-F]{2}),/, VDX: /^x 4B 03 10 [0-9A-F]{2},([0-9A-F]{2}),([0-9A-F]{2})\./ };
+  for (const screen of [DX, VDX]) {
+    test(`${screen.card}: typed μs -> written count`, async () => {
+      const { page } = await openCard(screen);
+      const counts = [];
+      for (const [, typed] of CUSTOM_COUNTS.filter((row) => row[0] === screen)) {
+        change(page, control[screen.card], typed);
+        const block = page.run('getSaveCmds().map((entry) => entry.cmd)').map((cmd) => written[screen.card].exec(cmd))
+          .find(Boolean);
+        counts.push([typed, block ? parseInt(block[2] + block[1], 16) : null]);
+      }
+      assert.deepEqual(counts, CUSTOM_COUNTS.filter((row) => row[0] === screen).map(([, typed, count]) => [typed, count]));
+    });
+  }
+});
+
 // Custom time-outs that cannot be written: the message beside the field, nothing asked or
 // written. [screen, control, text, message]
 const REFUSED = [

@@ -103,8 +103,8 @@ describe('the shared frame', () => {
     assert.equal(screen.text('local_vin'), 'ND');
 
     screen.poll({ 0x4A: le16(0xA9, 791), 0x6A: le16(0xA9, 330) });
-    assert.equal(screen.text('local_vin'), '12.0V');
-    assert.equal(screen.text('remote_vin'), '5.01V');
+    assert.equal(screen.text('local_vin'), '12.00 V');
+    assert.equal(screen.text('remote_vin'), '5.01 V');
     assert.equal(screen.page.document.querySelector('.card-name .fa').className, 'fa fa-fw');
     assert.equal(screen.page.byId('preload_data'), null, 'the indicator is never found again');
     for (const id of ['settings_button', 'reset_local_statistics', 'reset_remote_statistics']) {
@@ -112,7 +112,7 @@ describe('the shared frame', () => {
     }
     // Values follow the next refresh.
     screen.poll({ 0x4A: le16(0xA9, 800), 0x6A: le16(0xA9, 330) });
-    assert.equal(screen.text('local_vin'), '12.14V');
+    assert.equal(screen.text('local_vin'), '12.14 V');
   });
 
   test('the settings button opens the card settings with the same query', async () => {
@@ -129,7 +129,7 @@ describe('the shared frame', () => {
     const cache = offlineCache({ 0x4A: le16(0xA9, 791), 0x6A: le16(0xA9, 330) });
     const screen = await CardScreen.open('EX', {
       session: { offline_mode: 'true', i2c: cache, board_status: '2' }, connect: false });
-    assert.equal(screen.text('local_vin'), '12.0V');
+    assert.equal(screen.text('local_vin'), '12.00 V');
     assert.equal(screen.className('settings_button'), 'btn primary vertical-center');
     assert.equal(screen.className('reset_local_statistics'), 'btn_unavailable vertical-center');
     assert.equal(screen.className('reset_remote_statistics'), 'btn_unavailable vertical-center');
@@ -224,24 +224,24 @@ describe('supply rails and temperature', () => {
       // +3.3 V comes from 0xB1.
       { card: 'DX', registers: { 0x05: 0x70, 0xA0: 0xB0, ...le16(0xB1, 1023), ...le16(0xA9, 791) },
         expect: { vin: ['N/A', 'status off'], rail_1v8: ['N/A', 'status off'], rail_1v0: ['N/A', 'status off'],
-          rail_3v3: ['3.30V', 'status good'] } },
+          rail_3v3: ['3.30 V', 'status good'] } },
       // Older microcontroller firmware still reports them: a fault.
       { card: 'DX', registers: { 0x05: 0x70, 0xA0: 0xA7 }, expect: { vin: ['N/A', 'status error'] } },
       // Revision 5: every rail from its own register; +3.3 V at 0.012196984 V per count.
       { card: 'DX', registers: { 0x05: 0x30, ...le16(0xA5, 271), ...le16(0xA7, 558), ...le16(0xA3, 310), ...le16(0xA9, 296) },
-        expect: { rail_3v3: ['3.31V', 'status good'], rail_1v8: ['1.80V', 'status good'],
-          rail_1v0: ['1.00V', 'status good'], vin: ['4.49V', 'status error'] } },
+        expect: { rail_3v3: ['3.31 V', 'status good'], rail_1v8: ['1.80 V', 'status good'],
+          rail_1v0: ['1.00 V', 'status good'], vin: ['4.49 V', 'status error'] } },
       // EX of revision 7 hides +1.8 V and +1.0 V but not VIN; the FPGA monitor values.
       { card: 'EX', registers: { 0x05: 0x20, 0xA0: 0xB1, ...le16(0xA9, 791), ...le16(0x7E, 2458 << 4),
         ...le16(0x7C, 1365 << 4), ...le16(0x80, 1300 << 4), ...le16(0xA5, 372) },
-        expect: { vin: ['12.0V', 'status good'], rail_1v8: ['N/A', 'status off'], rail_1v0: ['N/A', 'status off'],
-          vccaux: ['1.80V', 'status good'], vccint: ['1.00V', 'status good'], vccbram: ['0.95V', 'status error'],
-          rail_1v2: ['1.20V', 'status good'] } },
+        expect: { vin: ['12.00 V', 'status good'], rail_1v8: ['N/A', 'status off'], rail_1v0: ['N/A', 'status off'],
+          vccaux: ['1.80 V', 'status good'], vccint: ['1.00 V', 'status good'], vccbram: ['0.95 V', 'status error'],
+          rail_1v2: ['1.20 V', 'status good'] } },
       // Temperature: (counts >> 4) x 503.975 / 4096 - 273.15.
       { card: 'VDX', registers: { ...le16(0x7A, 2586 << 4), ...le16(0xA7, 558), ...le16(0xB1, 1023) },
-        expect: { fpga_junction: ['45.03°C', 'status good'], rail_1v8: ['1.80V', 'status good'],
-          rail_3v3: ['3.30V', 'status good'] } },
-      { card: 'VDX', registers: { ...le16(0x7A, 3040 << 4) }, expect: { fpga_junction: ['100.89°C', 'status error'] } },
+        expect: { fpga_junction: ['45.0°C', 'status good'], rail_1v8: ['1.80 V', 'status good'],
+          rail_3v3: ['3.30 V', 'status good'] } },
+      { card: 'VDX', registers: { ...le16(0x7A, 3040 << 4) }, expect: { fpga_junction: ['100.9°C', 'status error'] } },
     ];
     for (const c of cases) {
       const near = CARDS[c.card].slot === 2 ? 0x46 : 0x4A;
@@ -257,9 +257,9 @@ describe('supply rails and temperature', () => {
     const screen = await shownCard('EX', {});
     const rows = [...screen.page.document.querySelectorAll('#remote_statistics tr')]
       .map((tr) => [...tr.children].map((td) => td.textContent));
-    assert.deepEqual(rows.find((row) => row[0] === 'VIN').slice(3), ['4.50V', '13.00V']);
-    assert.deepEqual(rows.find((row) => row[0] === '+3.3 V').slice(3), ['3.20V', '3.40V']);
-    assert.deepEqual(rows.find((row) => row[0] === 'FPGA VCCAUX').slice(3), ['1.75V', '1.85V']);
+    assert.deepEqual(rows.find((row) => row[0] === 'VIN').slice(3), ['4.50 V', '13.00 V']);
+    assert.deepEqual(rows.find((row) => row[0] === '+3.3 V').slice(3), ['3.20 V', '3.40 V']);
+    assert.deepEqual(rows.find((row) => row[0] === 'FPGA VCCAUX').slice(3), ['1.75 V', '1.85 V']);
     assert.deepEqual(rows.find((row) => row[0] === 'FPGA Junction').slice(3), ['-40.0°C', '100.0°C']);
   });
 
@@ -280,14 +280,14 @@ describe('DX serial channels', () => {
     { module: 'local', channel: 1, config: 0x10, bytes: { 0x10: 0x48 }, expect: ['RS-232', 'N/A', 'N/A'] },
     { module: 'local', channel: 2, config: 0x18, bytes: { 0x18: 0x45 }, expect: ['RS-422', 'ENABLED', 'N/A'] },
     { module: 'local', channel: 3, config: 0x20, bytes: { 0x20: 0x44 }, expect: ['RS-422', 'DISABLED', 'N/A'] },
-    { module: 'local', channel: 4, config: 0x82, bytes: { 0x82: 0x4E, 0x85: 0x01 }, expect: ['RS-485', 'DISABLED', '1000'] },
-    { module: 'local', channel: 5, config: 0x8A, bytes: { 0x8A: 0x47, 0x8D: 0x00 }, expect: ['RS-485', 'ENABLED', '2'] },
+    { module: 'local', channel: 4, config: 0x82, bytes: { 0x82: 0x4E, 0x85: 0x01 }, expect: ['RS-485', 'DISABLED', '1000 µs'] },
+    { module: 'local', channel: 5, config: 0x8A, bytes: { 0x8A: 0x47, 0x8D: 0x00 }, expect: ['RS-485', 'ENABLED', '2 µs'] },
     { module: 'local', channel: 6, config: 0x92, bytes: { 0x92: 0x5C }, expect: ['TTL', 'N/A', 'N/A'] },
     { module: 'local', channel: 1, config: 0x10, bytes: { 0x10: 0x00 }, expect: ['DISABLED', 'N/A', 'N/A'] },
     // Far channel 4 at 0x86; a programmable time-out of 1000 counts x 0.2667 us = 266.7 -> 267.
-    { module: 'remote', channel: 4, config: 0x86, bytes: { 0x86: 0x4E, ...le16(0x87, 1000), 0x89: 0x02 }, expect: ['RS-485', 'DISABLED', '267'] },
-    { module: 'remote', channel: 1, config: 0x14, bytes: { 0x14: 0x4E, ...le16(0x15, 7), 0x17: 0x03 }, expect: ['RS-485', 'DISABLED', '2'] },
-    { module: 'remote', channel: 6, config: 0x96, bytes: { 0x96: 0x4F, ...le16(0x97, 65535), 0x99: 0x02 }, expect: ['RS-485', 'ENABLED', '17478'] },
+    { module: 'remote', channel: 4, config: 0x86, bytes: { 0x86: 0x4E, ...le16(0x87, 1000), 0x89: 0x02 }, expect: ['RS-485', 'DISABLED', '267 µs'] },
+    { module: 'remote', channel: 1, config: 0x14, bytes: { 0x14: 0x4E, ...le16(0x15, 7), 0x17: 0x03 }, expect: ['RS-485', 'DISABLED', '2 µs'] },
+    { module: 'remote', channel: 6, config: 0x96, bytes: { 0x96: 0x4F, ...le16(0x97, 65535), 0x99: 0x02 }, expect: ['RS-485', 'ENABLED', '17478 µs'] },
   ];
   test('protocol, termination and time-out from the channel configuration register', async () => {
     for (const c of cases) {
@@ -461,8 +461,8 @@ describe('VDX card', () => {
     const row = (n) => ['protocol', 'termination', 'timeout'].map((cell) => screen.text(`local_serial${n}_${cell}`));
     assert.deepEqual(row(1), ['RS-232', 'N/A', 'N/A']);
     assert.deepEqual(row(2), ['RS-422', 'ENABLED', 'N/A']);
-    assert.deepEqual(row(3), ['RS-485', 'DISABLED', '1000']);
-    assert.deepEqual(row(4), ['RS-485', 'ENABLED', '512']);
+    assert.deepEqual(row(3), ['RS-485', 'DISABLED', '1000 µs']);
+    assert.deepEqual(row(4), ['RS-485', 'ENABLED', '512 µs']);
     assert.equal(screen.text('remote_serial1_protocol'), 'TTL');
     assert.deepEqual(['serial1_rx', 'serial1_tx', 'serial2_rx', 'serial2_tx']
       .map((id) => screen.className(`local_${id}`).replace('status ', '')), ['good', 'off', 'off', 'good']);

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { openScreen, offlineCache, assertNoPageErrors } = require('./support/statusscreen');
 const { MODEL, dataText, pageBytes } = require('./support/replies');
 const { recordNavigation } = require('./support/navigation');
+const { SettingsUnit } = require('./support/settingsunit');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js', 'scripts/qtcomms.js',
   'scripts/settings-save.js', 'K57-QMR/scripts/eng-settings.js'];
@@ -313,7 +314,7 @@ describe('write list', () => {
 });
 
 describe('saving', () => {
-  test('confirmed save sends the list with pauses, caches the writes and reloads', async () => {
+  test('confirmed save sends the list, caches the writes and reloads', async () => {
     const screen = await SettingsScreen.open(basePages());
     screen.click('local_eq_boost');
     const sent = await screen.save();
@@ -321,6 +322,19 @@ describe('saving', () => {
     assert.deepEqual(sent, [UNLOCK, VALID, 'w 40 01 11 01\r\n', LOCK]);
     assert.equal(screen.page.run('i2c.local[0][0x40][1]'), '11');
     assert.deepEqual(screen.page.bridge.callsOf('alert_dialog'), []);
+  });
+
+  // The page's clock stands still: each reply sends the next command at once.
+  test('the list goes out without a pause between commands', async () => {
+    const screen = await SettingsScreen.open(basePages());
+    screen.click('local_eq_boost');
+    screen.click('remote_Squelch');
+    screen.page.bridge.clear();
+    screen.byId('save_button').click();
+    await screen.page.settle();
+    const unit = new SettingsUnit(basePages());
+    assert.deepEqual(unit.serve(screen.page, { stepMs: 0, quietMs: 1, limit: 20 }), [UNLOCK, VALID, 'w 40 01 11 01\r\n',
+      'w 43 01 40 82\r\n', 'w 43 01 00 83\r\n', 'w 43 01 01 83\r\n', LOCK]);
   });
 
   test('a refused write is reported by name and the lock is still sent', async () => {

@@ -147,6 +147,33 @@ describe('rounding and scaling', () => {
   }
 });
 
+// One form per kind of value, whatever the size of the number: the same decimals above and
+// below 10, for readings and limits alike.
+describe('measured values as text', () => {
+  const forms = [
+    ['temperature', 45.4, '45.4°C'], ['temperature', 44.66, '44.7°C'], ['temperature', 5, '5.0°C'],
+    ['temperature', -40, '-40.0°C'], ['temperature', 100, '100.0°C'], ['temperature', -0.04, '0.0°C'],
+    ['voltage', 12, '12.00 V'], ['voltage', 3.3, '3.30 V'], ['voltage', 13, '13.00 V'], ['voltage', 1.005, '1.01 V'],
+    ['voltage', 3.2999, '3.30 V'],
+    ['current', 2, '2.0 mA'], ['current', 60, '60.0 mA'],
+    ['power', -3.5, '-3.50 dBm'], ['power', 10, '10.00 dBm'], ['power', -Infinity, '-∞ dBm'],
+    ['timeout', 2, '2 µs'], ['timeout', 1000, '1000 µs'], ['timeout', 266.7, '267 µs'],
+    ['temperature', NaN, 'ND'], ['voltage', NaN, 'ND'], ['timeout', NaN, 'ND'], ['timeout', null, 'ND'],
+  ];
+  for (const [kind, value, want] of forms) {
+    test(`${kind} ${value} reads ${want}`, () => assert.equal(w.measuredText(kind, value), want));
+  }
+
+  test('the value a lamp judges is the value shown', () => {
+    assert.equal(w.measuredValue('temperature', 99.96), 100);
+    assert.equal(w.measuredValue('voltage', 3.1999999999999997), 3.2);
+  });
+
+  test('a kind without a form is an error, not a bare number', () => {
+    assert.throws(() => w.measuredText('pressure', 1), /Unknown kind of measured value: pressure/);
+  });
+});
+
 describe('optical power', () => {
   const internal = { 92: 0x20 };
   const external = { 92: 0x00 };

@@ -150,7 +150,7 @@ describe('motherboard screen start-up', () => {
       assert.equal(screen.className(id), 'btn_unavailable vertical-center', id);
     }
     screen.reply(screen.pollingList().at(-1));
-    assert.equal(screen.text('local_vin_value'), '12.0V');
+    assert.equal(screen.text('local_vin_value'), '12.00 V');
     assert.equal(screen.page.byId('preload_data'), null, 'the indicator has rested and lost its id');
     assert.equal(screen.page.document.querySelector('h1 i').className, 'fa fa-fw');
     for (const id of ['settings_button', 'reset_local_statistics', 'reset_remote_statistics']) {
@@ -162,7 +162,7 @@ describe('motherboard screen start-up', () => {
   test('offline mode shows the cached pages and keeps the reset buttons grey', async () => {
     const screen = await MotherboardScreen.open(new Unit(BASE), { session: {
       offline_mode: 'true', board_status: '2', i2c: offlineCache(BASE) } });
-    assert.equal(screen.text('local_vin_value'), '12.0V');
+    assert.equal(screen.text('local_vin_value'), '12.00 V');
     assert.equal(screen.text('remote_serial_number_value'), 'ND');
     assert.equal(screen.text('local_serial_number_value'), 'QMR0001234');
     assert.equal(screen.className('settings_button'), 'btn primary vertical-center');
@@ -180,7 +180,7 @@ describe('motherboard screen start-up', () => {
     assert.equal(screen.text('local_link_loss_count_value'), '0');
     screen.poll(new Unit(withRegisters({ 0x42: { 0x28: 7 }, 0x63: le16(0x51, 992) })));
     assert.equal(screen.text('local_link_loss_count_value'), '7');
-    assert.equal(screen.text('remote_3v3_value'), '3.20V');
+    assert.equal(screen.text('remote_3v3_value'), '3.20 V');
     assert.equal(screen.className('remote_3v3_status'), 'status error');
     screen.assertNoErrors();
   });
@@ -242,25 +242,32 @@ describe('supply rails and temperatures', () => {
   runCases([
     {
       name: 'nominal rails are green, with their alarm limits',
-      texts: { local_vin_value: '12.0V', local_vin_low: '4.50V', local_vin_high: '13.0V',
-        local_3v3_value: '3.30V', local_3v3_low: '3.20V', local_3v3_high: '3.40V',
-        local_2v5_value: '2.50V', local_1v2_value: '1.20V', local_1v0_value: '1.00V',
-        local_vccaux_value: '1.80V', local_vccint_value: '1.00V', local_vccbram_value: '1.00V',
-        local_junction_value: '45.03°C', local_junction_low: '-40°C', local_junction_high: '100°C' },
+      texts: { local_vin_value: '12.00 V', local_vin_low: '4.50 V', local_vin_high: '13.00 V',
+        local_3v3_value: '3.30 V', local_3v3_low: '3.20 V', local_3v3_high: '3.40 V',
+        local_2v5_value: '2.50 V', local_1v2_value: '1.20 V', local_1v0_value: '1.00 V',
+        local_vccaux_value: '1.80 V', local_vccint_value: '1.00 V', local_vccbram_value: '1.00 V',
+        local_junction_value: '45.0°C', local_junction_low: '-40.0°C', local_junction_high: '100.0°C' },
       classes: { local_vin_status: 'status good', local_3v3_status: 'status good',
         local_vccaux_status: 'status good', local_junction_status: 'status good' },
     },
     {
+      // 45.40 and 44.66 degrees: the near side once read "45.4°C" beside a far "44.66°C".
+      name: 'both sides show a temperature with the same decimals',
+      registers: { 0x42: le16(0xA8, 2589 << 4), 0x62: le16(0xA8, 2583 << 4) },
+      texts: { local_junction_value: '45.4°C', remote_junction_value: '44.7°C',
+        remote_junction_low: '-40.0°C', remote_junction_high: '100.0°C' },
+    },
+    {
       name: 'a rail on its alarm limit is red, a rail inside its warning band is green',
       registers: { 0x43: { ...le16(0x51, 992), ...le16(0x49, 296), ...le16(0x47, 766) } },
-      texts: { local_3v3_value: '3.20V', local_vin_value: '4.49V', local_2v5_value: '2.47V' },
+      texts: { local_3v3_value: '3.20 V', local_vin_value: '4.49 V', local_2v5_value: '2.47 V' },
       classes: { local_3v3_status: 'status error', local_vin_status: 'status error',
         local_2v5_status: 'status good' },
     },
     {
       name: 'revision 9 (code 0x30, micro 0xB0) hides +1.2 V and +1.0 V with dark lamps',
       registers: { 0x42: { 0x05: 0x33 }, 0x43: { 0x40: 0xB0 } },
-      texts: { local_1v2_value: 'N/A', local_1v0_value: 'N/A', remote_1v2_value: '1.20V' },
+      texts: { local_1v2_value: 'N/A', local_1v0_value: 'N/A', remote_1v2_value: '1.20 V' },
       classes: { local_1v2_status: 'status off', local_1v0_status: 'status off',
         remote_1v0_status: 'status good' },
     },
@@ -273,8 +280,8 @@ describe('supply rails and temperatures', () => {
     {
       name: 'the transceiver temperature with its own limits, amber in the warning band',
       registers: { 0x59: { 96: 82, 97: 0x80 } },
-      texts: { local_transceiver_value: '35.0°C', local_transceiver_low: '-40°C',
-        local_transceiver_high: '85°C', remote_transceiver_value: '82.5°C' },
+      texts: { local_transceiver_value: '35.0°C', local_transceiver_low: '-40.0°C',
+        local_transceiver_high: '85.0°C', remote_transceiver_value: '82.5°C' },
       classes: { local_transceiver_status: 'status good', remote_transceiver_status: 'status partial' },
     },
     {

@@ -120,10 +120,10 @@ describe('rows of each side', () => {
     screen.poll();
     assert.equal(screen.page.document.querySelector('.fa-refresh'), null, 'the indicator rests');
     assert.deepEqual(screen.row('local', 'voltage'), ['3.00 V', '3.60 V', '+3.30 V', 'status good']);
-    assert.deepEqual(screen.row('local', 'temperature'), ['-10.00°C', '80.0°C', '35.0°C', 'status good']);
+    assert.deepEqual(screen.row('local', 'temperature'), ['-10.0°C', '80.0°C', '35.0°C', 'status good']);
     assert.deepEqual(screen.row('local', 'tx_power'), ['-10.00 dBm', '0.00 dBm', '-5.00 dBm', 'status good']);
     assert.deepEqual(screen.row('local', 'rx_power'), ['-20.00 dBm', '0.00 dBm', '-8.50 dBm', 'status good']);
-    assert.deepEqual(screen.row('local', 'bias'), ['2.00 mA', '60.0 mA', '21.0 mA', 'status good']);
+    assert.deepEqual(screen.row('local', 'bias'), ['2.0 mA', '60.0 mA', '21.0 mA', 'status good']);
     assert.equal(screen.text('local_sfp1_wavelength'), '1310 nm');
     assert.equal(screen.text('local_sfp1_serial_number'), 'KO2401150123    ');
     assert.equal(screen.text('local_sfp1_link_loss_count'), String(0x80000105), 'unsigned');
@@ -203,7 +203,7 @@ describe('rows of each side', () => {
   test('a short A2 page: the registers it lacks read ND, not a number', async () => {
     const screen = await OpticalScreen.open(unitPages());
     screen.poll({ short: { 0x59: 100 } }); // far A2 ends before bias, Tx and Rx power
-    assert.deepEqual(screen.row('remote', 'bias'), ['2.00 mA', '60.0 mA', 'ND', 'status off']);
+    assert.deepEqual(screen.row('remote', 'bias'), ['2.0 mA', '60.0 mA', 'ND', 'status off']);
     assert.equal(screen.row('remote', 'tx_power')[2], 'ND');
     assert.equal(screen.row('remote', 'voltage')[2], '+3.30 V');
     assert.equal(screen.text('outbound_link1_loss'), 'ND');

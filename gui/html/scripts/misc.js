@@ -407,6 +407,44 @@ function hexByteText(value) {
   return isNumber(value) ? formByte(value) : NO_DATA;
 }
 
+// Measured values as text: one form for each kind of value, so that a temperature, a voltage or
+// a time-out reads alike on both sides of a screen and on every screen, limits included. A kind
+// shows as many decimals as its readings hold, and always that many: an FPGA junction moves in
+// steps of 0.12 °C and a transceiver's temperature is decoded to tenths, so temperatures show
+// one decimal.
+var MEASURED_FORMS = {
+  temperature: { decimals: 1, unit: "°C" },
+  voltage: { decimals: 2, unit: " V" },
+  current: { decimals: 1, unit: " mA" },
+  power: { decimals: 2, unit: " dBm" },
+  timeout: { decimals: 0, unit: " µs" }
+};
+
+function measuredForm(kind) {
+  var form = MEASURED_FORMS[kind];
+  if (!form) {
+    throw new Error("Unknown kind of measured value: " + kind);
+  }
+  return form;
+}
+
+// The value rounded as it is shown; a lamp that judges this value agrees with the text beside it.
+function measuredValue(kind, value) {
+  return limitDecimalPlaces(value, measuredForm(kind).decimals);
+}
+
+// "ND" for a value that was never read; no light at all is minus infinity (dBm).
+function measuredText(kind, value) {
+  var form = measuredForm(kind);
+  if (!isNumber(value)) {
+    return NO_DATA;
+  }
+  if (!Number.isFinite(value)) {
+    return (value < 0 ? "-∞" : "∞") + form.unit;
+  }
+  return measuredValue(kind, value).toFixed(form.decimals) + form.unit;
+}
+
 // Identity texts (part and serial numbers, date codes): printable characters only; a blank or
 // unread field shows "ND".
 function identityText(page, first) {

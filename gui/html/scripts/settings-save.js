@@ -8,7 +8,8 @@
 // then. Otherwise the user confirms (saveSettingsPrompt), the project-held "{cpp}" values are
 // handed to the host and the project saved, `buildCommands()` gives the write list and the page
 // is locked while it is sent one command at a time (stepCommands, `delayAfterSend` ms of pause
-// after each send, 100 by default). Each write the unit acknowledges goes into the register
+// after each send: 100 by default, which the motherboard needs; a page whose unit needs another
+// pause, or none, gives its own). Each write the unit acknowledges goes into the register
 // cache; 2000 ms after the last reply the page reloads (`reloadAddress`, else itself) and so
 // reads the unit again.
 //

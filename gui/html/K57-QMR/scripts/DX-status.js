@@ -29,7 +29,7 @@ function dx3V3Volts(page) {
   if (hidden) {
     return adcVolts(page, DX_3V3_HIDDEN_RAILS);
   }
-  return limitDecimalPlaces(cardWord(page, DX_3V3) * DX_3V3_VOLTS_PER_COUNT, 2);
+  return measuredValue("voltage", cardWord(page, DX_3V3) * DX_3V3_VOLTS_PER_COUNT);
 }
 
 // Configuration register of serial channel 1-6: the far card's page keeps the far card's own
@@ -46,17 +46,16 @@ function dxProtocol(page, register) {
   return isNumber(registerByte(page, register)) ? CalculateDXProtocol(page, register) : null;
 }
 
-// RS-485 turn-around: the programmed count, or one of the two fixed times.
-function dxTimeoutText(page, register) {
+// RS-485 turn-around in whole μs: the programmed count, or one of the two fixed times.
+function dxTimeout(page, register) {
   var mode = registerByte(page, register + DX_Timeout_Config_Offs);
   if (!isNumber(mode)) {
-    return NO_DATA;
+    return NaN;
   }
   if (mode & dxMode_CUSTOM) {
-    var count = cardWord(page, register + DX_Timeout_Count_Offs);
-    return isNumber(count) ? String(Math.round(count * DX_SERIAL_TIMEOUT_MINIMUM)) : NO_DATA;
+    return Math.round(cardWord(page, register + DX_Timeout_Count_Offs) * DX_SERIAL_TIMEOUT_MINIMUM);
   }
-  return String(mode & dxMode_1MS ? FIXED_TIMEOUT_LONG : FIXED_TIMEOUT_SHORT);
+  return mode & dxMode_1MS ? FIXED_TIMEOUT_LONG : FIXED_TIMEOUT_SHORT;
 }
 
 function dxSerialChannel(channel) {
@@ -67,7 +66,7 @@ function dxSerialChannel(channel) {
     rxLamp: function (side) { return lampWhenClear(side.page, DX_Rx_Link_Status, mask, STATUS_GOOD); },
     protocol: function (side) { return dxProtocol(side.page, config(side)); },
     termination: function (side) { return registerBit(side.page, config(side), DX_TERMINATION); },
-    timeout: function (side) { return dxTimeoutText(side.page, config(side)); }
+    timeout: function (side) { return dxTimeout(side.page, config(side)); }
   };
 }
 
@@ -109,12 +108,12 @@ var DX_STATUS = {
       return bitText(page, console_reg, console_reg_CONSOLE, "CONSOLE", "REMOTE");
     })]),
     supplySection([
-      measuredRow("VIN", "vin", dxHideableRail(vinVolts), VIN_LIMITS, "V"),
-      measuredRow("+3.3 V", "rail_3v3", dx3V3Volts, broadRail(3.3), "V"),
+      measuredRow("VIN", "vin", dxHideableRail(vinVolts), VIN_LIMITS, "voltage"),
+      measuredRow("+3.3 V", "rail_3v3", dx3V3Volts, broadRail(3.3), "voltage"),
       measuredRow("+1.8 V", "rail_1v8",
-        dxHideableRail(function (page) { return adcVolts(page, card_1V8); }), fineRail(1.8), "V"),
+        dxHideableRail(function (page) { return adcVolts(page, card_1V8); }), fineRail(1.8), "voltage"),
       measuredRow("+1.0 V", "rail_1v0",
-        dxHideableRail(function (page) { return adcVolts(page, card_1V0); }), fineRail(1.0), "V")
+        dxHideableRail(function (page) { return adcVolts(page, card_1V0); }), fineRail(1.0), "voltage")
     ]),
     {
       title: "Expansion Link",

@@ -14,11 +14,6 @@ function vdxSerialConfigRegister(channel) {
   return Base_Serial_ConfigReg + VDX_Serial_Stride * (channel - 1);
 }
 
-function vdxTimeoutText(page, register) {
-  var timeout = CalculateVDXTimeout(page, register);
-  return typeof timeout === "number" && !isNumber(timeout) ? NO_DATA : String(timeout);
-}
-
 // Serial activity is active high: Rx of channel c at bit c-1, Tx at bit c+3.
 function vdxSerialChannel(channel) {
   var register = vdxSerialConfigRegister(channel);
@@ -32,7 +27,8 @@ function vdxSerialChannel(channel) {
       return isNumber(registerByte(side.page, register)) ? CalculateVDXProtocol(side.page, register) : null;
     },
     termination: function (side) { return registerBit(side.page, register, serial_TERMINATION); },
-    timeout: function (side) { return vdxTimeoutText(side.page, register); }
+    // The fixed time-outs come back as texts, a programmed one as a number.
+    timeout: function (side) { return Number(CalculateVDXTimeout(side.page, register)); }
   };
 }
 

@@ -194,10 +194,13 @@ function clearCardMarks() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Custom time-outs: a whole number of μs that the card's 16-bit count can hold; the card takes
-// no count below its minimum.
+// Custom time-outs: a whole number of μs that the card's 16-bit count can hold. Every card
+// converts them by one rule (customTimeoutCountOf): a time-out shorter than
+// CARD_SHORTEST_CUSTOM_TIMEOUT_US is written as the smallest count the card takes, any other as
+// the nearest count.
 
 var CARD_WHOLE_NUMBER = /^\d+$/;
+var CARD_SHORTEST_CUSTOM_TIMEOUT_US = 2;
 
 // The count is rounded, so a time-out up to half a count above the largest count still fits.
 function customTimeoutMaximum(usPerCount) {
@@ -213,7 +216,16 @@ function parseCardTimeout(text, usPerCount, minimumCount) {
   if (Number(trimmed) > maximum) {
     return { error: "The longest time-out is " + maximum + " μs; " + trimmed + " is not written." };
   }
-  return { value: Math.max(minimumCount, Math.round(Number(trimmed) / usPerCount)) };
+  return { value: customTimeoutCountOf(Number(trimmed), usPerCount, minimumCount) };
+}
+
+// The limit is on the time, not on the count: rounded first, 1 μs would be several counts
+// (4 on a DX card) instead of the smallest.
+function customTimeoutCountOf(microseconds, usPerCount, minimumCount) {
+  if (microseconds < CARD_SHORTEST_CUSTOM_TIMEOUT_US) {
+    return minimumCount;
+  }
+  return Math.round(microseconds / usPerCount);
 }
 
 function showFieldError(input, text) {

@@ -156,30 +156,21 @@ var MS_CARD_LINK = { register: msCard_LINK_STATUS, ready: msLink_READY, fault: m
 // A rail the card does not bring out; `measure` returns it for cards whose rails are hidden.
 var HIDDEN_RAIL = { hidden: true };
 
-function voltsText(volts) {
-  return SignificantDigits(limitDecimalPlaces(volts, 2)) + "V";
-}
-
-// Limits keep one form down the column: volts to the hundredth, degrees to the tenth.
-function limitText(value, unit) {
-  return value.toFixed(unit === "V" ? 2 : 1) + unit;
-}
-
 function adcVolts(page, register) {
-  return limitDecimalPlaces(cardWord(page, register) * ADC_VOLTS_PER_COUNT, 2);
+  return measuredValue("voltage", cardWord(page, register) * ADC_VOLTS_PER_COUNT);
 }
 
 function vinVolts(page) {
-  return limitDecimalPlaces(cardWord(page, card_VIN) * CARD_VIN_VOLTS_PER_COUNT, 2);
+  return measuredValue("voltage", cardWord(page, card_VIN) * CARD_VIN_VOLTS_PER_COUNT);
 }
 
 function fpgaMonitorVolts(page, register) {
-  return limitDecimalPlaces(fpgaMonitorCounts(page, register) * FPGA_VOLTS_PER_COUNT, 2);
+  return measuredValue("voltage", fpgaMonitorCounts(page, register) * FPGA_VOLTS_PER_COUNT);
 }
 
 function junctionDegrees(page) {
-  return limitDecimalPlaces(
-    fpgaMonitorCounts(page, msCard_JUNCTION_TEMPERATURE) * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET, 2);
+  return measuredValue("temperature",
+    fpgaMonitorCounts(page, msCard_JUNCTION_TEMPERATURE) * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET);
 }
 
 function broadRail(nominal) {
@@ -200,10 +191,10 @@ function hiddenRailClass(page) {
   return firmware >= HIDDEN_RAIL_FIRMWARE ? STATUS_OFF : STATUS_ERROR;
 }
 
-// A measured row: value, lamp and the alarm limits. `measure(page)` gives the value, NaN when
-// it cannot be read, or HIDDEN_RAIL.
-function measuredRow(label, id, measure, limits, unit) {
-  var format = unit === "V" ? voltsText : function (value) { return SignificantDigits(value) + unit; };
+// A measured row: value, lamp and the alarm limits, all in the form of their `kind` ("voltage",
+// "temperature": measuredText). `measure(page)` gives the value, NaN when it cannot be read, or
+// HIDDEN_RAIL.
+function measuredRow(label, id, measure, limits, kind) {
   return [
     label,
     textCell(id, function (side) {
@@ -211,14 +202,14 @@ function measuredRow(label, id, measure, limits, unit) {
       if (value === HIDDEN_RAIL) {
         return textResult(NOT_APPLICABLE);
       }
-      return textResult(isNumber(value) ? format(value) : NO_DATA);
+      return textResult(measuredText(kind, value));
     }, { numeric: true }),
     lampCell(id + "_status", function (side) {
       var value = measure(side.page);
       return lampResult(value === HIDDEN_RAIL ? hiddenRailClass(side.page) : measuredClass(value, limits));
     }),
-    { limit: limitText(limits.lowAlarm, unit) },
-    { limit: limitText(limits.highAlarm, unit) }
+    { limit: measuredText(kind, limits.lowAlarm) },
+    { limit: measuredText(kind, limits.highAlarm) }
   ];
 }
 
@@ -233,19 +224,19 @@ function supplySection(rows) {
 // a card may hide.
 function msCardSupplySection(rail1V8, rail1V0) {
   return supplySection([
-    measuredRow("VIN", "vin", vinVolts, VIN_LIMITS, "V"),
+    measuredRow("VIN", "vin", vinVolts, VIN_LIMITS, "voltage"),
     measuredRow("+3.3 V", "rail_3v3", function (page) { return adcVolts(page, msCard_3V3); },
-      broadRail(3.3), "V"),
-    measuredRow("+1.8 V", "rail_1v8", rail1V8, fineRail(1.8), "V"),
+      broadRail(3.3), "voltage"),
+    measuredRow("+1.8 V", "rail_1v8", rail1V8, fineRail(1.8), "voltage"),
     measuredRow("+1.2 V", "rail_1v2", function (page) { return adcVolts(page, msCard_1V2); },
-      fineRail(1.2), "V"),
-    measuredRow("+1.0 V", "rail_1v0", rail1V0, fineRail(1.0), "V"),
+      fineRail(1.2), "voltage"),
+    measuredRow("+1.0 V", "rail_1v0", rail1V0, fineRail(1.0), "voltage"),
     measuredRow("FPGA VCCAUX", "vccaux", function (page) { return fpgaMonitorVolts(page, msCard_VCCAUX); },
-      fineRail(1.8), "V"),
+      fineRail(1.8), "voltage"),
     measuredRow("FPGA VCCINT", "vccint", function (page) { return fpgaMonitorVolts(page, msCard_VCCINT); },
-      fineRail(1.0), "V"),
+      fineRail(1.0), "voltage"),
     measuredRow("FPGA VCCBRAM", "vccbram", function (page) { return fpgaMonitorVolts(page, msCard_VCCBRAM); },
-      fineRail(1.0), "V")
+      fineRail(1.0), "voltage")
   ]);
 }
 
@@ -254,7 +245,7 @@ function temperatureSection() {
     title: "Temperature",
     columns: ["Sensor", "Value", "Status", "Low Limit", "High Limit"],
     widths: MEASURED_WIDTHS,
-    rows: [measuredRow("FPGA Junction", "fpga_junction", junctionDegrees, JUNCTION_LIMITS, "°C")]
+    rows: [measuredRow("FPGA Junction", "fpga_junction", junctionDegrees, JUNCTION_LIMITS, "temperature")]
   };
 }
 
@@ -280,8 +271,8 @@ function terminationText(protocol, enabled) {
 }
 
 // One serial channel row. `channel` gives, for a side: protocol(side) (null when unread),
-// termination(side) (true, false or null), timeout(side) (the RS-485 time-out text) and the
-// Tx and Rx lamps.
+// termination(side) (true, false or null), timeout(side) (the RS-485 time-out in μs, NaN when
+// unread) and the Tx and Rx lamps.
 function serialRow(label, id, channel) {
   return [
     label,
@@ -298,7 +289,7 @@ function serialRow(label, id, channel) {
       if (protocol === null) {
         return textResult(NO_DATA);
       }
-      return textResult(protocol === "RS-485" ? channel.timeout(side) : NOT_APPLICABLE);
+      return textResult(protocol === "RS-485" ? measuredText("timeout", channel.timeout(side)) : NOT_APPLICABLE);
     }, { initial: "TIMEOUT", numeric: true })
   ];
 }

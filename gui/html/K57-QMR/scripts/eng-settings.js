@@ -55,6 +55,10 @@ var ES_PATTERNS = {
   Checkfield: { label: "Checkfield", bits: videoGen_PATTERN_CHECKFIELD }
 };
 
+// Unlike the motherboard and card settings, the engineering list goes out without a pause
+// between commands; each command still waits for the unit's reply to the one before.
+var ES_WRITE_PAUSE_MS = 0;
+
 // Lock toggles: the QMR's, then MS1-MS4 and LS1-LS4 (the order of the write list).
 var ES_LOCK_SLOTS = [
   { name: "MS1", slot: Med_Speed, position: 1 }, { name: "MS2", slot: Med_Speed, position: 2 },
@@ -685,6 +689,7 @@ function getSaveCmds() {
 
 function saveSettings() {
   runSettingsSave(getSaveCmds, {
+    delayAfterSend: ES_WRITE_PAUSE_MS,
     onFailed: function () { esReturnLive(true); }
   });
 }

@@ -10,9 +10,6 @@
 
 var MB_SIDES = ["local", "remote"];
 var MB_SIDE_TITLES = { local: "Near QMR", remote: "Far QMR" };
-var MB_DEGREES = "°C";
-var MB_VOLTS = "V";
-var MB_MICROSECONDS = " µs";
 
 var MB_PAGES = {
   local: { a0: consoleSFP_A0, a2: consoleSFP_A2, eeprom6: consoleEEPROM6, eeprom7: consoleEEPROM7,
@@ -238,12 +235,9 @@ function mbMonitorVolts(pages, register) {
   return fpgaMonitorCounts(pages.fpga0, register) * FPGA_VOLTS_PER_COUNT;
 }
 
-function mbValueText(value, unit) {
-  return Number.isNaN(value) ? NO_DATA : SignificantDigits(value) + unit;
-}
-
-function mbLimitCells(limits, unit) {
-  return { low: mbValueText(limits.lowAlarm, unit), high: mbValueText(limits.highAlarm, unit) };
+// The alarm limits, in the form every screen gives their kind of value (measuredText).
+function mbLimitCells(limits, kind) {
+  return { low: measuredText(kind, limits.lowAlarm), high: measuredText(kind, limits.highAlarm) };
 }
 
 // A rail row: its value, its lamp (green or red: rails have no warning band on this screen) and
@@ -254,7 +248,7 @@ function mbRail(label, key, page, read, limits, hideable) {
     label: label,
     cells: MB_LIMITED_CELLS,
     on: function (pages) { return [pages[page]]; },
-    fixed: mbLimitCells(limits, MB_VOLTS),
+    fixed: mbLimitCells(limits, "voltage"),
     decode: function (side) {
       var pages = MB_PAGES[side];
       var firmware = mbFirmware(pages);
@@ -262,16 +256,16 @@ function mbRail(label, key, page, read, limits, hideable) {
         return { value: NOT_APPLICABLE,
           status: firmware.micro >= HIDDEN_RAIL_FIRMWARE ? STATUS_OFF : STATUS_ERROR };
       }
-      var volts = limitDecimalPlaces(read(pages), 2);
-      return { value: mbValueText(volts, MB_VOLTS), status: measuredClass(volts, limits) };
+      var volts = measuredValue("voltage", read(pages));
+      return { value: measuredText("voltage", volts), status: measuredClass(volts, limits) };
     }
   };
 }
 
 function mbJunctionTemperature(side) {
   var counts = fpgaMonitorCounts(MB_PAGES[side].fpga0, fpga0_JUNCTION_TEMPERATURE);
-  var degrees = limitDecimalPlaces(counts * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET, 2);
-  return { value: mbValueText(degrees, MB_DEGREES), status: measuredClass(degrees, JUNCTION_LIMITS) };
+  var degrees = measuredValue("temperature", counts * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET);
+  return { value: measuredText("temperature", degrees), status: measuredClass(degrees, JUNCTION_LIMITS) };
 }
 
 // The page store flags an empty near cage; the far cage has no flags, so its pages are looked at
@@ -285,10 +279,6 @@ function mbTransceiverAbsent(side) {
   return !sfpPresent(remoteSFP_A0, remoteSFP_A2);
 }
 
-function mbWholeDegrees(value) {
-  return Number.isNaN(value) ? NO_DATA : Math.round(value) + MB_DEGREES;
-}
-
 function mbTransceiverTemperature(side) {
   var pages = MB_PAGES[side];
   if (mbTransceiverAbsent(side)) {
@@ -297,12 +287,8 @@ function mbTransceiverTemperature(side) {
   }
   var degrees = sfpTemperature(pages.a0, pages.a2);
   var limits = sfpThresholds("temperature", pages.a0, pages.a2);
-  return {
-    value: mbValueText(degrees, MB_DEGREES),
-    status: sfpStatusClass(degrees, limits),
-    low: mbWholeDegrees(limits.lowAlarm),
-    high: mbWholeDegrees(limits.highAlarm)
-  };
+  return Object.assign({ value: measuredText("temperature", degrees), status: sfpStatusClass(degrees, limits) },
+    mbLimitCells(limits, "temperature"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,8 +324,7 @@ function mbSerialRow(channel) {
       cells.format = protocol;
       cells.termination = terminated ? (config & serial_TERMINATION ? "ENABLED" : "DISABLED")
         : NOT_APPLICABLE;
-      cells.timeout = timeout === null ? NOT_APPLICABLE
-        : Number.isNaN(timeout) ? NO_DATA : timeout + MB_MICROSECONDS;
+      cells.timeout = timeout === null ? NOT_APPLICABLE : measuredText("timeout", timeout);
       return cells;
     }
   };
@@ -579,7 +564,7 @@ var MB_SECTIONS = [
   { title: "Temperatures", columns: ["Value", "Status", "Low", "High"], rows: [
     { key: "junction", label: "FPGA Junction", cells: MB_LIMITED_CELLS,
       on: function (pages) { return [pages.fpga0]; },
-      fixed: { low: JUNCTION_ALARM_LOW + MB_DEGREES, high: JUNCTION_ALARM_HIGH + MB_DEGREES },
+      fixed: mbLimitCells(JUNCTION_LIMITS, "temperature"),
       decode: mbJunctionTemperature },
     { key: "transceiver", label: "Transceiver", cells: MB_LIMITED_CELLS,
       on: function (pages) { return [pages.a0, pages.a2]; },

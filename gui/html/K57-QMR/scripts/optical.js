@@ -17,55 +17,23 @@ var OPTICAL_SIDES = {
 // ---------------------------------------------------------------------------------------------
 // Texts of the cells
 
-function opticalNumber(value, format) {
-  if (Number.isNaN(value)) {
-    return NO_DATA;
-  }
-  if (value === -Infinity) {
-    return "-∞";
-  }
-  if (value === Infinity) {
-    return "∞";
-  }
-  return format(value);
-}
-
-function opticalLimitForm(value) {
-  return SignificantDigits(limitDecimalPlaces(value, 1));
-}
-
-function opticalDecimals(decimals) {
-  return function (value) {
-    return limitDecimalPlaces(value, decimals).toFixed(decimals);
-  };
-}
-
-// A supply shown to the centivolt: a reading of 3.28 V is not rounded up to "3.30".
-function opticalVolts(value) {
-  return SignificantDigits(limitDecimalPlaces(value, 2));
-}
-
-// How each diagnostic row shows its value and its limits.
+// How each diagnostic row shows its value and its limits: the form of its kind of value
+// (measuredText), the supply voltage with its sign.
 var OPTICAL_DIAGNOSTIC_ROWS = [
-  { suffix: "temperature", kind: "temperature", unit: "°C",
-    value: function (v) { return SignificantDigits(v); }, limit: opticalLimitForm },
-  { suffix: "voltage", kind: "voltage", unit: " V", signed: true, value: opticalVolts, limit: opticalVolts },
-  { suffix: "tx_power", kind: "txPower", unit: " dBm", value: opticalDecimals(2), limit: opticalLimitForm },
-  { suffix: "rx_power", kind: "rxPower", unit: " dBm", value: opticalDecimals(2), limit: opticalLimitForm },
-  { suffix: "bias", kind: "bias", unit: " mA", value: opticalDecimals(1), limit: opticalLimitForm }
+  { suffix: "temperature", kind: "temperature", form: "temperature" },
+  { suffix: "voltage", kind: "voltage", form: "voltage", signed: true },
+  { suffix: "tx_power", kind: "txPower", form: "power" },
+  { suffix: "rx_power", kind: "rxPower", form: "power" },
+  { suffix: "bias", kind: "bias", form: "current" }
 ];
 
 function opticalValueText(row, value) {
-  var text = opticalNumber(value, row.value);
-  if (text === NO_DATA) {
-    return text;
-  }
-  return (row.signed && value >= 0 ? "+" : "") + text + row.unit;
+  var text = measuredText(row.form, value);
+  return row.signed && value >= 0 ? "+" + text : text;
 }
 
 function opticalLimitText(row, value) {
-  var text = opticalNumber(value, row.limit);
-  return text === NO_DATA ? text : text + row.unit;
+  return measuredText(row.form, value);
 }
 
 // The loss as the change in power along the fibre: a loss of 3.50 dB reads "-3.50 dB", and a
