@@ -20,13 +20,16 @@ const COM = 15;
 const UNIT_ARGS = ['--scenario', path.resolve(SCENARIOS_DIR, 'qmr-dirty-connector.json'),
   '--time-scale', '60', '--log-values'];
 
+// The header frame of the screen shown: the QMR one unless the XFP's is there.
+const HEADER_FRAME = "(document.getElementById('headerQMR') || document.getElementById('headerXFP'))";
+
 function inHeader(app, fn, ...args) {
-  return app.page.evaluate(`(${fn})(document.getElementById('headerQMR').contentDocument, ...${JSON.stringify(args)})`);
+  return app.page.evaluate(`(${fn})(${HEADER_FRAME}.contentDocument, ...${JSON.stringify(args)})`);
 }
 
 function waitInHeader(app, fn, what, timeoutMs = 60000, ...args) {
   return app.page.waitFor((source, extra) => {
-    const frame = document.getElementById('headerQMR');
+    const frame = document.getElementById('headerQMR') || document.getElementById('headerXFP');
     const doc = frame && frame.contentDocument;
     return doc ? new Function('doc', 'args', `return (${source})(doc, ...args)`)(doc, extra) : undefined;
   }, { what, timeoutMs }, fn.toString(), args);
@@ -210,5 +213,42 @@ test('a recorded session replays on the screens, with its gap, and a damaged cop
   assert.equal(alerts.length, 2, JSON.stringify(alerts));
   assert.equal(alerts[0], `ERROR: COM port 'COM${COM}' has been lost`);
   assert.match(alerts[1], /^Recording damaged: Recording damaged at line \d+: /);
+  await app.dispose();
+});
+
+// The XFP board records its two short commands' replies and replays them on its own screen.
+test('an XFP session replays on the XFP screen', { timeout: 600000 }, async () => {
+  const folder = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'varen-recording-'));
+  const file = path.join(folder, 'xfp.vdrec');
+  const app = await launchApp({
+    units: [{ board: 'xfp', com: COM, args: ['--scenario', path.resolve(SCENARIOS_DIR, 'xfp-out-of-range.json')] }],
+    dialogScript: [`save ${file}`],
+  });
+  await app.bridge.ready();
+  await app.bridge.choosePort(`COM${COM}`);
+  await app.page.send('Emulation.setDeviceMetricsOverride', { width: 1024, height: 768, deviceScaleFactor: 1, mobile: false });
+  await app.page.evaluate(() => { location.href = 'qrc:/html/K57-XFP/XFP-main-view.html'; });
+  const filled = () => {
+    const cell = document.getElementById('xfp_vendor_serial_number');
+    return cell && cell.textContent.trim() === 'XA2401009' ? true : undefined;
+  };
+  await app.page.waitFor(filled, { what: 'the filled XFP screen', timeoutMs: 120000 });
+
+  await clickInHeader(app, '#record-button', 'headerXFP');
+  await waitInHeader(app, (doc) => (!doc.getElementById('recording').classList.contains('hidden') ? true : undefined), 'the XFP header recording');
+  await waitForPass(app, 10);
+  await clickInHeader(app, '#record-button', 'headerXFP');
+  await waitInHeader(app, (doc) => (doc.getElementById('recording').classList.contains('hidden') ? true : undefined), 'the recording stopped');
+  const records = readRecords(file);
+  assert.equal(records.find((r) => r.description === 'session').board, 'K57-XFP');
+
+  app.appendDialogAnswers([`open ${file}`]);
+  await typeKeys(app, ['alt+f', 'Down', 'Down', 'Down', 'Down', 'Return']);
+  await waitInHeader(app, (doc) => (!doc.getElementById('timeline').classList.contains('hidden') ? true : undefined), 'the timeline bar', 120000);
+  await app.page.waitFor(filled, { what: 'the replayed XFP screen', timeoutMs: 60000 });
+  const texts = await app.page.evaluate(() => ['xfp_rx_power', 'xfp_tx_power', 'xfp_vendor_name']
+    .map((id) => document.getElementById(id).textContent.trim()));
+  assert.deepEqual(texts, ['3.010', '-3.010', 'ACME']);
+  await app.page.screenshot('replay-xfp');
   await app.dispose();
 });
