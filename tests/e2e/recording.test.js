@@ -213,6 +213,19 @@ test('a recorded session replays on the screens, with its gap, and a damaged cop
   assert.equal(alerts.length, 2, JSON.stringify(alerts));
   assert.equal(alerts[0], `ERROR: COM port 'COM${COM}' has been lost`);
   assert.match(alerts[1], /^Recording damaged: Recording damaged at line \d+: /);
+
+  // A recording still running when the program closes ends with complete records.
+  const unfinished = path.join(folder, 'closed-while-recording.vdrec');
+  app.appendDialogAnswers([`save ${unfinished}`]);
+  await clickInHeader(app, '#record-button');
+  await waitInHeader(app, (doc) => (!doc.getElementById('recording').classList.contains('hidden') ? true : undefined),
+    'recording again');
+  await waitForPass(app, 12);
+  const closed = await app.close();
+  assert.equal(closed.how, 'exit_application');
+  const kept = readRecords(unfinished);
+  assert.equal(kept[0].description, 'header');
+  assert.ok(kept.some((r) => r.description === 'delta'), 'the replies before closing are in the file');
   await app.dispose();
 });
 
