@@ -454,7 +454,7 @@ void ModuleBase::setPortStatus(EPortStatus status, const QString& portName)
                                             QLatin1String(portStatusText(status)), portName);
     portState = status;
     if (status == EPortStatus::Open) {
-        if (boardState == EBoardStatus::None || boardState == EBoardStatus::Lost)
+        if (awaitsConnection())
             attemptConnection();
     } else if (status != EPortStatus::Unknown) {
         if (boardState == EBoardStatus::Connected || boardState == EBoardStatus::Connecting)
@@ -480,6 +480,14 @@ void ModuleBase::dropBoard(EBoardStatus status, int pauseMs)
 }
 
 // Connection ---------------------------------------------------------------------------------
+
+// No unit is connected or being knocked on. Unavailable counts too: a port that returns stops the
+// retry pause, so its opening is the only thing left to knock on the unit.
+bool ModuleBase::awaitsConnection() const
+{
+    return boardState == EBoardStatus::None || boardState == EBoardStatus::Lost
+        || boardState == EBoardStatus::Unavailable;
+}
 
 void ModuleBase::attemptConnection()
 {

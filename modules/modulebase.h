@@ -138,6 +138,7 @@ private:
     void setBoardStatus(EBoardStatus status);
     void dropToLost();
     void dropBoard(EBoardStatus status, int pauseMs);
+    bool awaitsConnection() const;
     void attemptConnection();
     void sendCommand(const std::string& command);
     void sendNextRefreshCommand(bool restart);

@@ -415,6 +415,47 @@ private slots:
         QCOMPARE(log.requests.back().config.openSettleMs, SerialConfig {}.openSettleMs);
     }
 
+    // However long the unit was away, and whatever the knocking on its missing port had come to
+    // (Lost, or Unavailable between two knocks), a port that opens again is knocked on at once:
+    // the return stops the retry pause, so no later timer would ever knock.
+    void anyPortThatOpensAgainIsKnockedOn_data()
+    {
+        QTest::addColumn<EBoardStatus>("boardWhenBack"); // left to the connection timer
+        QTest::addColumn<QString>("back"); // how the port opens again
+
+        QTest::newRow("returned while lost") << EBoardStatus::Lost << "listed";
+        QTest::newRow("returned while unavailable") << EBoardStatus::Unavailable << "listed";
+        QTest::newRow("chosen again while unavailable") << EBoardStatus::Unavailable << "chosen";
+    }
+
+    void anyPortThatOpensAgainIsKnockedOn()
+    {
+        QFETCH(EBoardStatus, boardWhenBack);
+        QFETCH(QString, back);
+        const ModuleBasePtr module = makeK57();
+        module->updatePorts({ "<None>", "COM4" });
+        connectToUnit(*module);
+        module->updatePorts({ "<None>" });
+        deliverPortStatus(*module, false, "");
+        // The lost port's pause, a knock on the missing port and its time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            module->currentBoardStatus(), boardWhenBack, 20 * ModuleBase::LostPortPauseMs);
+
+        RequestLog log(*module);
+        module->updatePorts({ "<None>", "COM4" });
+        if (back == QLatin1String("chosen")) {
+            // Its first opening failed; the technician chooses it again.
+            deliverPortStatus(*module, false, "");
+            module->onSetSerialPort("<None>");
+            module->onSetSerialPort("COM4");
+        }
+        deliverPortStatus(*module, true, "COM4");
+        QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connecting);
+        QVERIFY(log.commands().endsWith(QString::fromStdString(module->startCommand())));
+        deliverOutput(*module, OutputData, "");
+        QCOMPARE(module->currentBoardStatus(), EBoardStatus::Connected);
+    }
+
     // A project's port that is not present is named to the pages as closed, stays chosen and
     // opens when it appears; another port chosen meanwhile is opened afresh.
     void aMissingStoredPortIsReportedAndOpenedLater_data()

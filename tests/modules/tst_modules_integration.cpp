@@ -419,6 +419,49 @@ private slots:
         QVERIFY(!logs.anyContains("incomplete"));
     }
 
+    // A unit gone for longer than the lost port's pause, long enough for the knocking on its
+    // missing port to have made it Unavailable, comes back when its port does: the killed unit
+    // of a settings save (its last write unanswered, polling stopped) and a polled unit stopped
+    // as a technician would.
+    void aUnitBackAfterALongOutageIsConnectedAgain_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("midWrite");
+
+        QTest::newRow("killed in the middle of a save") << 34 << int(SIGKILL) << true;
+        QTest::newRow("stopped while polled") << 35 << int(SIGTERM) << false;
+    }
+
+    void aUnitBackAfterALongOutageIsConnectedAgain()
+    {
+        QFETCH(int, number);
+        QFETCH(int, signal);
+        QFETCH(bool, midWrite);
+        ModuleBasePtr module;
+        QVERIFY(connectedK57(number, module));
+        QSignalSpy data(module.get(), &ModuleBase::datarecvd);
+        if (midWrite) {
+            module->on_execcmd("x 40 02 40 E8,03.\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(data.count(), 1, Patience);
+            module->on_execcmd("w 43 01 00 06\r\n");
+        } else {
+            module->onStartDataRefresh({});
+            QTRY_VERIFY_WITH_TIMEOUT(data.count() >= 2, Patience);
+        }
+
+        units.back()->stop(signal);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            module->currentBoardStatus(), EBoardStatus::Unavailable, 4 * Patience);
+        QVERIFY(startUnit("qmr", number));
+        QTRY_COMPARE_WITH_TIMEOUT(module->currentBoardStatus(), EBoardStatus::Connected, Patience);
+
+        const int before = data.count();
+        module->on_execcmd("v 40 00 0005\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(data.count() > before, Patience);
+        QCOMPARE(replies(data, before).front().bytes(), 5);
+    }
+
     // The saved module comes back on its port: possible only because the reset made the console
     // release the old module's device, which held the port.
     void aSavedProjectComesBackAfterAConsoleReset()

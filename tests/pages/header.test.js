@@ -211,6 +211,65 @@ describe('reply silence', () => {
   });
 });
 
+describe('a unit that refuses reads', () => {
+  // An answer as the host signals it: its status line, then the reply (no data when refused).
+  function answerRead(page, refused) {
+    page.bridge.emit('updatemoduledata', refused ? 'COMMAND FAILED' : 'COMMAND SUCCESSFUL');
+    page.bridge.emit('replyrecvd', refused ? 'K57-QMR\r\nv 42 00 0100\r\n' : pageReply(0x42));
+  }
+
+  const cases = [
+    { name: 'every read refused', answers: '111', text: 'The unit refuses every read', look: 'status error' },
+    { name: 'two refused reads say nothing yet', answers: '11', text: '', look: 'status good' },
+    { name: 'every second read refused', answers: '01'.repeat(8), text: 'The unit answers only some commands', look: 'status partial' },
+    { name: 'a read accepted among refusals', answers: '1101', text: '', look: 'status good' },
+    { name: 'a few pages the unit lacks', answers: '1100000000000100', text: '', look: 'status good' },
+    { name: 'refusals that stop', answers: `${'1'.repeat(16)}${'0'.repeat(11)}`, text: '', look: 'status good' },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: ${c.text || 'nothing said'}, lamp ${c.look}`, async () => {
+      const { page, header } = await openScreen();
+      page.bridge.emit('board_status', 2);
+      showLinkLamps(header);
+      for (const answer of c.answers) answerRead(page, answer === '1');
+      const note = header.byId('unit-answers');
+      assert.equal(note.textContent, c.text);
+      assert.equal(note.classList.contains('hidden'), c.text === '');
+      assert.equal(header.byId('module-border').className, c.look);
+      assert.equal(header.byId('module-border').title, c.text);
+      if (c.text) assert.deepEqual([lampLooks(header).uplink, lampLooks(header).downlink], ['status off', 'status off']);
+      // A command sent meanwhile does not bring the lamp back to green.
+      page.bridge.emit('cmd_executed', 'v 42 00 0100');
+      assert.equal(header.byId('module-border').className, c.look);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  test('the next screen starts from the verdict, and a new connection forgets it', async () => {
+    const first = await openScreen();
+    first.page.bridge.emit('board_status', 2);
+    for (let i = 0; i < 3; i += 1) answerRead(first.page, true);
+    const session = { board_status: '2', readAnswers: first.page.window.sessionStorage.getItem('readAnswers') };
+    const next = await openScreen({ session });
+    assert.equal(next.header.byId('unit-answers').textContent, 'The unit refuses every read');
+    next.page.bridge.emit('board_status', 3);
+    next.page.bridge.emit('board_status', 2);
+    assert.equal(next.header.byId('unit-answers').textContent, '');
+    assert.equal(next.header.byId('module-border').className, 'status good');
+  });
+
+  test('refused writes are a lock\'s business, not a refusing unit', async () => {
+    const { page, header } = await openScreen();
+    page.bridge.emit('board_status', 2);
+    for (let i = 0; i < 4; i += 1) {
+      page.bridge.emit('updatemoduledata', 'COMMAND FAILED');
+      page.bridge.emit('replyrecvd', 'K57-QMR\r\nw 40 01 00 19\r\n');
+    }
+    assert.equal(header.byId('unit-answers').textContent, '');
+    assert.equal(header.byId('module-border').className, 'status good');
+  });
+});
+
 describe('port menu', () => {
   test('shows the host list and its selection', async () => {
     const cases = [

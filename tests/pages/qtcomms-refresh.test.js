@@ -72,6 +72,49 @@ describe('read lists of a screen', () => {
   });
 });
 
+describe('a write lock left open', () => {
+  const LOCK = 'w 43 01 00 06\r\n';
+  // Console FPGA revision (page 0x42 register 0x02) and the lock register (0x43 register 0x06).
+  const cases = [
+    { name: 'open on firmware that locks', revision: 0xA5, lock: 0x3C, closed: true },
+    { name: 'open on later firmware', revision: 0xE2, lock: 0x3C, closed: true },
+    { name: 'already closed', revision: 0xA5, lock: 0x00, closed: false },
+    { name: 'firmware that never locks', revision: 0xA4, lock: 0x3C, closed: false },
+    { name: 'revision not read yet', revision: null, lock: 0x3C, closed: false },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: ${c.closed ? 'closed before polling' : 'left alone'}`, async () => {
+      const page = await openBridgedPage();
+      page.run(datasetSpecs([0x43], [0x42]));
+      if (c.revision !== null) page.bridge.emit('replyrecvd', pageReply(0x42, { 0x02: c.revision }));
+      page.run('startDataRefresh()');
+      page.bridge.emit('replyrecvd', pageReply(0x43, { 0x06: c.lock }));
+      const sentAfterRead = page.bridge.sent().slice(1);
+      assert.deepEqual(sentAfterRead, c.closed ? [LOCK] : []);
+      if (c.closed) {
+        assert.deepEqual(page.bridge.callsOf('start_data_refresh'), [], 'polling waits for the lock');
+        page.bridge.emit('updatemoduledata', 'COMMAND SUCCESSFUL');
+        page.bridge.emit('replyrecvd', `${MODEL}${LOCK}`);
+        assert.equal(page.run('getRegisterValue(consoleFPGA1, Unlock_Offs, onebyte)'), 0);
+      }
+      assert.deepEqual(page.bridge.callsOf('start_data_refresh'), [['v 42 00 0100\r\n']]);
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
+  test('an unanswered lock write is given up on and polling starts', async () => {
+    const page = await openBridgedPage();
+    page.run(datasetSpecs([0x43], [0x42]));
+    page.bridge.emit('replyrecvd', pageReply(0x42, { 0x02: 0xA5 }));
+    page.run('startDataRefresh()');
+    page.bridge.emit('replyrecvd', pageReply(0x43, { 0x06: 0x3C }));
+    page.clock.tick(5000);
+    assert.equal(page.bridge.callsOf('flush').length, 1);
+    assert.deepEqual(page.bridge.callsOf('start_data_refresh'), [['v 42 00 0100\r\n']]);
+    assert.deepEqual(page.bridge.sent().filter((command) => command === LOCK), [LOCK], 'sent once');
+  });
+});
+
 describe('one-shot sequencer', () => {
   test('a straggler for another page is stored but does not advance the sequence', async () => {
     const page = await openBridgedPage();

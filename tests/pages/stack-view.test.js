@@ -512,6 +512,19 @@ describe('stack view of a silent unit', () => {
     screen.page.window.sessionStorage.setItem('lastRecv', String(screen.page.run('getCurrentSeconds()')));
   }
 
+  // Another port chosen (the host drops the board to Lost at once, then knocks: Connecting), the
+  // port lost, the unit unavailable: the readings were the unit's that was there.
+  for (const status of [1, 3, 4]) {
+    test(`link readings go dark at once when the board status becomes ${status}`, async () => {
+      const screen = await StackScreen.connected(new Unit(MATCHED));
+      noteReply(screen);
+      assert.deepEqual(linkReadings(screen), LIVE);
+      screen.page.bridge.emit('board_status', status);
+      assert.deepEqual(linkReadings(screen), STALE);
+      screen.assertNoErrors();
+    });
+  }
+
   for (const { name, silentMs, shown } of cases) {
     test(`link readings ${name}`, async () => {
       const screen = await StackScreen.connected(new Unit(MATCHED));

@@ -15,7 +15,7 @@ TEST(CommandLine, TakesEveryOption)
         "/tmp/p", "--scenario", "s.json", "--state", "unit.state", "--baud", "9600", "--seed=9",
         "--silent", "--garbage", "--split", "--no-prompt", "--refuse-unlock", "--disconnect-after",
         "3", "--reply-delay=40", "--silent-after", "4", "--silent-for=6", "--log-commands",
-        "--time-scale", "2.5", "--log-values" });
+        "--time-scale", "2.5", "--log-values", "--refuse-every", "2" });
     EXPECT_EQ(o.board, BoardKind::K68);
     EXPECT_EQ(o.comNumber, 12u);
     EXPECT_EQ(o.portDirectory, "/tmp/p");
@@ -25,6 +25,7 @@ TEST(CommandLine, TakesEveryOption)
     EXPECT_EQ(o.seed, 9u);
     EXPECT_TRUE(o.faults.silent && o.faults.garbage && o.faults.split && o.faults.noPrompt);
     EXPECT_TRUE(o.faults.refuseUnlock);
+    EXPECT_EQ(o.faults.refuseEvery, 2u);
     EXPECT_EQ(o.faults.disconnectAfter, 3u);
     EXPECT_EQ(o.faults.replyDelay, 40ms);
     EXPECT_EQ(o.faults.silentAfter, 4u);

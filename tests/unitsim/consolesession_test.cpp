@@ -196,6 +196,27 @@ TEST(ConsoleSession, SilentAfterFaultAnswersAgainOnceTheSilenceIsOver)
     }
 }
 
+// A console gone wrong refuses every Nth command, with no data, whatever the command.
+TEST(ConsoleSession, RefuseEveryFaultRefusesEveryNthCommand)
+{
+    const std::string refused = "v 42 02 01\r\nCOMMAND FAILED\r\n\r\nModelK57>";
+    const struct
+    {
+        unsigned every;
+        std::vector<bool> refused;
+    } cases[] = { { 1, { true, true, true, true } }, { 2, { false, true, false, true } },
+        { 3, { false, false, true, false } } };
+    for (const auto& c : cases) {
+        FaultOptions faults;
+        faults.refuseEvery = c.every;
+        Session s(BoardKind::Qmr, faults);
+        std::vector<bool> answers;
+        for (int i = 0; i < 4; ++i)
+            answers.push_back(s.answers("v 42 02 01\r\n").at(0) == refused);
+        EXPECT_EQ(answers, c.refused) << "every " << c.every;
+    }
+}
+
 TEST(ConsoleSession, GarbageFaultNeverFramesAnAnswer)
 {
     FaultOptions faults;

@@ -96,6 +96,8 @@ const std::vector<Option>& options()
         { "--split", false, [](O& o, S) { o.faults.split = true; } },
         { "--no-prompt", false, [](O& o, S) { o.faults.noPrompt = true; } },
         { "--refuse-unlock", false, [](O& o, S) { o.faults.refuseUnlock = true; } },
+        { "--refuse-every", true,
+            [](O& o, S v) { o.faults.refuseEvery = number("--refuse-every", v, 1); } },
         { "--disconnect-after", true,
             [](O& o, S v) { o.faults.disconnectAfter = number("--disconnect-after", v, 1); } },
         { "--silent-after", true,
@@ -157,7 +159,7 @@ std::string CommandLine::usage()
     return "usage: varen-unitsim --board qmr|qms2|xfp|k68 --com N [--port-dir DIR]\n"
            "                     [--scenario FILE] [--state FILE] [--baud B] [--seed S]\n"
            "                     [--time-scale F] [--silent] [--garbage] [--split]\n"
-           "                     [--no-prompt] [--refuse-unlock]\n"
+           "                     [--no-prompt] [--refuse-unlock] [--refuse-every N]\n"
            "                     [--disconnect-after N] [--reply-delay MS]\n"
            "                     [--silent-after N [--silent-for S]] [--log-commands]\n"
            "                     [--log-values]\n"
@@ -193,6 +195,8 @@ std::string CommandLine::usage()
            "board models use, under the names of the pages' register constants.\n"
            "--refuse-unlock keeps the unit's write locks shut: the unlock is taken, but every\n"
            "guarded settings write fails.\n"
+           "--refuse-every N answers every Nth command \"COMMAND FAILED\" without carrying it\n"
+           "out (1: every command, 2: every second one), as a unit whose console has gone wrong.\n"
            "--silent-after N stops answering after N answers, as a unit being power-cycled behind\n"
            "an adapter that stays plugged in, and answers again S seconds later (default 10).\n"
            "--log-commands prints \"command <line>\" for every command line the unit hears.\n"

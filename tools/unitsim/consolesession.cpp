@@ -101,7 +101,17 @@ std::string ConsoleSession::answerTo(const std::string& command)
 {
     if (faults.garbage)
         return garbage();
+    if (refusesNext())
+        return framed(command, BoardModel::Reply {});
     return framed(command, board.execute(ConsoleCommand::parse(command)));
+}
+
+bool ConsoleSession::refusesNext()
+{
+    if (!faults.refuseEvery || ++sinceRefusal < *faults.refuseEvery)
+        return false;
+    sinceRefusal = 0;
+    return true;
 }
 
 std::string ConsoleSession::framed(const std::string& echo, const BoardModel::Reply& reply) const

@@ -8,9 +8,9 @@
 // The data line holds each byte as two upper-case hexadecimal digits and a blank. A line ends at
 // CR, LF or both; empty lines are ignored. A line that grows past kMaxLineLength without ending is
 // thrown away, up to and including its line end, without an answer. The faults that change what
-// is said (silent, garbage, no prompt) are applied here; those that change how and when it is
-// sent belong to the transmit side. A silent, garbage-speaking or powered-off console is broken, so
-// under those faults commands are not carried out either.
+// is said (silent, garbage, refusals, no prompt) are applied here; those that change how and when
+// it is sent belong to the transmit side. A silent, garbage-speaking or powered-off console is
+// broken, so under those faults commands are not carried out either.
 //
 // Thread: the simulator's single thread. Owner: the simulator's entry point.
 #include "boardmodel.h"
@@ -55,6 +55,7 @@ private:
     bool poweredOff(Clock::time_point now);
     void countAnswer(Clock::time_point now);
     std::string answerTo(const std::string& command);
+    bool refusesNext();
     std::string framed(const std::string& echo, const BoardModel::Reply& reply) const;
     const char* prompt(bool ok) const;
     std::string garbage();
@@ -66,6 +67,7 @@ private:
     std::size_t wireBytes = 0; // received since the last answered command
     std::minstd_rand random;
     unsigned answered = 0;
+    unsigned sinceRefusal = 0; // commands answered since the last one refused by fault
     std::optional<Clock::time_point> silentUntil; // while the power-cycle fault holds
     std::function<void(const std::string&)> commandLog;
 };

@@ -19,6 +19,9 @@ struct FaultOptions
     // The board's write locks stay shut: the unlock value is taken but opens nothing, so every
     // guarded write fails, as on a unit locked against its technicians.
     bool refuseUnlock = false;
+    // A unit whose console has gone wrong: every Nth command (1: every one) is answered
+    // "COMMAND FAILED" and not carried out.
+    std::optional<unsigned> refuseEvery;
     // A unit power-cycled behind an adapter that stays plugged in: after this many answers it
     // hears nothing for `silentFor`, then answers again (its board state kept).
     std::optional<unsigned> silentAfter;
@@ -33,6 +36,8 @@ struct FaultOptions
         merged.split |= other.split;
         merged.noPrompt |= other.noPrompt;
         merged.refuseUnlock |= other.refuseUnlock;
+        if (other.refuseEvery)
+            merged.refuseEvery = other.refuseEvery;
         if (other.disconnectAfter)
             merged.disconnectAfter = other.disconnectAfter;
         if (other.replyDelay)

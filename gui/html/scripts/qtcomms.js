@@ -86,7 +86,8 @@ function substituteBridge() {
     "request_setting", "update_setting", "get_text_file", "fopen", "fclose", "screenIsQMR",
     "save_file_dialog", "open_file_dialog", "confirm_dialog", "alert_dialog", "save_project",
     "request_state", "open_recording_file", "file_size", "load_recording", "replay_info",
-    "replay_seek", "replay_play", "replay_speed", "close_recording"];
+    "replay_seek", "replay_play", "replay_speed", "close_recording", "open_replacing_file",
+    "fcommit", "load_text_file"];
   var bridge = {};
   signalNames.forEach(function (name) {
     bridge[name] = { connect: function () {}, disconnect: function () {} };
@@ -319,6 +320,9 @@ function dispatchReply(text) {
   if (!stored.success) {
     return;
   }
+  if (stored.type === "v" && !onQMSScreen() && !onXfpMainView()) {
+    noteReadAnswer(status.failed);
+  }
   var shortForm = replyShortForm(stored);
   if (shortForm) {
     set_comms_message(shortForm);
@@ -330,6 +334,49 @@ function dispatchReply(text) {
   if (data_received_cb) {
     data_received_cb(stored.page, stored.reg, stored.count, status);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the unit makes of our reads
+
+// A unit that answers every read "COMMAND FAILED", or a good share of them, answers, so the host
+// keeps it Connected, yet none of its screens can show it. The page runtime, which sees each
+// answer's status line, tells: the verdict goes to the on_unit_answers hook (the header shows it
+// and counts the unit as not connected). Reads only: a refused write says something about a
+// lock, not about the unit; and not on the QMS2 and XFP screens, whose reads probe for what the
+// card holds and fail by design until they know. A healthy unit refuses only the pages it lacks (a missing
+// transceiver's are four of the stack view's 25), well under the share counted here.
+var READ_ANSWERS_KEPT = 16;
+var REFUSALS_FOR_EVERY_READ = 3; // kept answers, all refused
+var REFUSED_SHARE_FOR_SOME = 3 / 8; // of a full window
+var UNIT_REFUSES_EVERY_READ = "The unit refuses every read";
+var UNIT_ANSWERS_SOME_COMMANDS = "The unit answers only some commands";
+
+// The answers to the latest reads, oldest first: "1" refused, "0" accepted. In session storage,
+// so that the next screen starts from the verdict; forgotten with the unit.
+function keptReadAnswers() {
+  return sessionStorage.getItem("readAnswers") || "";
+}
+
+function noteReadAnswer(refused) {
+  var answers = (keptReadAnswers() + (refused ? "1" : "0")).slice(-READ_ANSWERS_KEPT);
+  sessionStorage.setItem("readAnswers", answers);
+  callHook("on_unit_answers", unitRefusal());
+}
+
+// "" for a unit that takes its reads, else what the technician is told.
+function unitRefusal() {
+  var answers = keptReadAnswers();
+  var refused = answers.split("").filter(function (answer) {
+    return answer === "1";
+  }).length;
+  if (answers.length >= REFUSALS_FOR_EVERY_READ && refused === answers.length) {
+    return UNIT_REFUSES_EVERY_READ;
+  }
+  if (answers.length === READ_ANSWERS_KEPT && refused >= READ_ANSWERS_KEPT * REFUSED_SHARE_FOR_SOME) {
+    return UNIT_ANSWERS_SOME_COMMANDS;
+  }
+  return "";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,6 +496,8 @@ function persisti2c() {
 function forgetUnit() {
   setupi2c();
   persisti2c();
+  sessionStorage.removeItem("readAnswers");
+  callHook("on_unit_answers", unitRefusal());
 }
 
 function isWellFormedCache(cache) {
@@ -831,7 +880,42 @@ function startDataRefresh() {
     return;
   }
   stopDataRefresh();
-  triggerOneShotCommands(oneshot, startPolling);
+  triggerOneShotCommands(oneshot, function () {
+    closeOpenWriteLock(startPolling);
+  });
+}
+
+// A save cut short (the program killed between its unlock and its lock) leaves the unit open to
+// any write. A screen that has just read the lock register, on a unit whose firmware locks,
+// shuts a lock it finds open before it polls; the revision is known from the second reading of
+// a connection on (the stack view reads the lock again once both stacks are in).
+function closeOpenWriteLock(continuation) {
+  if (!isWriteLockOpen()) {
+    continuation();
+    return;
+  }
+  qdebug("The unit's write lock was left open; closing it");
+  stepCommands([{ cmd: LOCK_CMD, page: consoleFPGA1 }], {
+    onReply: function (entry, page, reg, count, status) {
+      if (!status.failed) {
+        update_i2c("local", 0, consoleFPGA1, Unlock_Offs, WRITE_LOCK_VALUE);
+      }
+    },
+    onTimeout: function (entry, control) {
+      set_comms_message("COMMAND TIMED OUT");
+      qtobj.flush();
+      control.abandon();
+      continuation();
+    },
+    onDone: continuation
+  });
+}
+
+function isWriteLockOpen() {
+  var fpga0 = cachedPage(consoleFPGA0);
+  var fpga1 = cachedPage(consoleFPGA1);
+  return !!fpga0 && !!fpga1 && cellValue(fpga0, fpga0_REVISION) >= fpga0_LOCKING_REVISION &&
+    cellValue(fpga1, Unlock_Offs) === WRITE_UNLOCK_VALUE;
 }
 
 // The merged dataset, with the communication log's pages while a recording runs.

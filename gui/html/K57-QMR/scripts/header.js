@@ -69,8 +69,37 @@ var LINK_ACTIONS = Object.assign({
 
 // Connection lamp --------------------------------------------------------------------------------
 
+// Lamp looks from best to worst.
+var LOOK_RANK = ["status good", "status partial", "status error"];
+
+// A unit that refuses our reads counts as not connected, whatever its board status says: the
+// lamp never looks better than the refusal allows.
 function setConnectionLook(look) {
-  byId("module-border").className = look;
+  var refusalLook = unitRefusalLook();
+  var worse = refusalLook && LOOK_RANK.indexOf(look) >= 0 &&
+    LOOK_RANK.indexOf(refusalLook) > LOOK_RANK.indexOf(look);
+  byId("module-border").className = worse ? refusalLook : look;
+}
+
+function unitRefusal() {
+  return host.board_enabled && typeof host.unitRefusal === "function" ? host.unitRefusal() : "";
+}
+
+function unitRefusalLook() {
+  var refusal = unitRefusal();
+  if (!refusal) return null;
+  return refusal === host.UNIT_REFUSES_EVERY_READ ? "status error" : "status partial";
+}
+
+// What the unit does with our reads, in words beside the connection lamp and in its tooltip.
+function showUnitAnswers() {
+  var refusal = host.offlineModeEnabled() ? "" : unitRefusal();
+  var note = byId("unit-answers");
+  note.textContent = refusal;
+  note.classList.toggle("hidden", !refusal);
+  byId("module-border").title = refusal;
+  if (refusal) darkenLinkLamps();
+  showBoardStatus(host.board_status);
 }
 
 function noPortChosen() {
@@ -83,6 +112,8 @@ function showBoardStatus(status) {
   if (host.offlineModeEnabled()) return;
   var look = noPortChosen() ? "status off" : CONNECTION_LOOKS[Number(status)];
   if (look) setConnectionLook(look);
+  // The link lamps showed the unit that was connected; another port, or none, shows them dark.
+  if (Number(status) !== host.BOARD_CONNECTED) darkenLinkLamps();
 }
 
 // None on a ribbon without the optical link.
@@ -432,6 +463,7 @@ function installOnHost() {
   host.on_data_recvd = noteReplyReceived;
   host.on_offline_mode_enabled = showOfflineMode;
   host.on_session_recording = showRecording;
+  host.on_unit_answers = showUnitAnswers;
   host.document.addEventListener("click", closeMenus);
 }
 
@@ -440,7 +472,7 @@ function installOnHost() {
 function startHeader() {
   installOnHost();
   showOfflineMode(host.offlineModeEnabled());
-  showBoardStatus(host.board_status);
+  showUnitAnswers();
   showPortList(host.portinfo);
   showRecording();
   startTimeline();

@@ -304,6 +304,10 @@ stackview_specs.prototype.followConnections = function () {
     if (enabled && view.stackShown) {
       view.forgetStack();
     }
+    // Another port chosen, or this one lost: the readings shown were the unit's that was there.
+    if (!enabled) {
+      showStaleLink();
+    }
     startReads(enabled);
   };
   window.setInterval(function () {
