@@ -11,9 +11,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextCodec>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +49,47 @@ QString jsonString(const QString& text)
             quoted += c;
     }
     return quoted + QLatin1Char('"');
+}
+
+// A text file as the pages get it: read whole, unless it is larger than any file a page loads
+// can be.
+struct TextFileContent
+{
+    qint64 size = 0;
+    bool tooLarge = false;
+    QString error; // why it could not be read; empty when it was
+    QString text;
+};
+
+// Text editors save UTF-8 with or without a byte-order mark, and "Unicode" as UTF-16 with one;
+// the mark says which, and is not part of the text. Without a mark the bytes are UTF-8.
+QString decodeText(const QByteArray& bytes)
+{
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForName("UTF-8"));
+    return codec->toUnicode(bytes);
+}
+
+TextFileContent readTextFile(const QString& path, qint64 maxBytes)
+{
+    TextFileContent content;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        content.error = file.errorString();
+        return content;
+    }
+    content.size = file.size();
+    // At most one byte beyond the limit is read, so that a device or a pipe, whose size is not
+    // known beforehand, is refused as well.
+    const QByteArray bytes = content.size > maxBytes ? QByteArray() : file.read(maxBytes + 1);
+    content.size = std::max(content.size, static_cast<qint64>(bytes.size()));
+    content.tooLarge = content.size > maxBytes;
+    if (content.tooLarge)
+        return content;
+    if (file.error() != QFileDevice::NoError)
+        content.error = file.errorString();
+    else
+        content.text = decodeText(bytes);
+    return content;
 }
 
 } // namespace
@@ -221,12 +267,24 @@ QString HtmlComms::get_text_file(
     const QString& caption, const QString& filter, const QString& dir, const QString& dirSaveKey)
 {
     const QString path = runFileDialog(FileDialog::Open, caption, filter, dir, dirSaveKey);
-    QString text;
-    QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
+    const QString text = path.isEmpty() ? QString() : readTextFile(path, MaxTextFileBytes).text;
     emit updateFileName(path);
     return text;
+}
+
+QString HtmlComms::load_text_file(
+    const QString& caption, const QString& filter, const QString& dir, const QString& dirSaveKey)
+{
+    const QString path = runFileDialog(FileDialog::Open, caption, filter, dir, dirSaveKey);
+    const TextFileContent content
+        = path.isEmpty() ? TextFileContent {} : readTextFile(path, MaxTextFileBytes);
+    emit updateFileName(path);
+    const QJsonObject result { { QStringLiteral("path"), path },
+        { QStringLiteral("size"), static_cast<double>(content.size) },
+        { QStringLiteral("maxSize"), static_cast<double>(MaxTextFileBytes) },
+        { QStringLiteral("tooLarge"), content.tooLarge },
+        { QStringLiteral("error"), content.error }, { QStringLiteral("text"), content.text } };
+    return QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
 }
 
 QString HtmlComms::confirm_dialog(const QString& title, const QString& text)
@@ -250,6 +308,31 @@ int HtmlComms::fopen(const QString& filePath)
         return -1;
     }
     return addOpenFile(std::move(file));
+}
+
+int HtmlComms::open_replacing_file(const QString& filePath)
+{
+    QString error;
+    auto file = recording::PlainOutputFile::createReplacing(filePath, error);
+    if (!file) {
+        qCDebug(lcPageHost) << "open_replacing_file failed:" << filePath << error;
+        return -1;
+    }
+    return addOpenFile(std::move(file));
+}
+
+QString HtmlComms::fcommit(int handle)
+{
+    const auto found = openFiles.find(handle);
+    if (found == openFiles.end())
+        return QStringLiteral("The file is not open");
+    // Only plain files are opened to replace; any other kind has nothing to put in place.
+    auto* plain = dynamic_cast<recording::PlainOutputFile*>(found->second.get());
+    const QString error = !plain || plain->commit() ? QString() : plain->errorString();
+    openFiles.erase(found);
+    if (!error.isEmpty())
+        qCDebug(lcPageHost) << "fcommit failed:" << error;
+    return error;
 }
 
 int HtmlComms::open_recording_file(const QString& filePath)

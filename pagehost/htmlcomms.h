@@ -3,8 +3,11 @@
 // web channel and connects it to the module it shows: page calls become module requests
 // (commands, polling, port choice, settings), project operations and dialogs, and the module's
 // signals become page signals. It also gives the pages simple file output (fopen, fwrite,
-// fclose) for the communication log, snapshots and, gzip-compressed (open_recording_file),
-// session recordings, flushed about once a second while one is open; native file dialogs that
+// fclose) for the communication log and, gzip-compressed (open_recording_file), session
+// recordings, flushed about once a second while one is open; files that replace what is there
+// only when complete (open_replacing_file, fwrite, fcommit) for snapshots and configurations;
+// text files read whole but never beyond MaxTextFileBytes, in UTF-8 or, with a byte-order mark,
+// UTF-16 (load_text_file, and get_text_file of older pages); native file dialogs that
 // remember their directory per kind of file in the settings group "dialogs"; and the replay of a
 // recording (load_recording, replay_*), which lives here so that it outlives screen changes.
 //
@@ -52,6 +55,10 @@ public:
     // A page that takes none of its waiting replies for this long while polling holds has its
     // count forgotten, and polling goes on (as long as a command may go unanswered).
     static constexpr int ReplyStallMs = 2500;
+    // No snapshot or stack configuration comes near this, even fully populated, pretty-printed
+    // or in UTF-16; a larger file is refused unread, so that it never fills the memory or the
+    // web channel.
+    static constexpr qint64 MaxTextFileBytes = 4 * 1024 * 1024;
 
     explicit HtmlComms(QObject* parent = nullptr);
     ~HtmlComms() override;
@@ -138,12 +145,27 @@ public slots:
         const QString& dirSaveKey);
     QString get_text_file(const QString& caption, const QString& filter, const QString& dir,
         const QString& dirSaveKey);
+    // The open dialog, then the chosen file read as get_text_file does, as a JSON object:
+    // {"path": chosen path ("" when cancelled), "size": bytes on disk, "maxSize":
+    // MaxTextFileBytes, "tooLarge": true when refused unread for its size, "error": why the
+    // file could not be read ("" when it was), "text": its text}. updateFileName follows as for
+    // get_text_file.
+    QString load_text_file(const QString& caption, const QString& filter, const QString& dir,
+        const QString& dirSaveKey);
     QString confirm_dialog(const QString& title, const QString& text);
     QString alert_dialog(const QString& title, const QString& text);
     int fopen(const QString& filePath);
     bool fwrite(int handle, const QString& data);
+    // Closes the file of handle and forgets the handle; a replacing file that was not committed
+    // is dropped and its target left as it was.
     void fclose(int handle);
     void show_directory(const QString& path);
+    // A file written through fwrite to a temporary file beside filePath, which takes filePath's
+    // place only through fcommit; -1 when the temporary file cannot be made there.
+    int open_replacing_file(const QString& filePath);
+    // Puts a replacing file in its target's place and forgets the handle. "" when done, else the
+    // reason ("No space left on device"); the target is then left as it was.
+    QString fcommit(int handle);
     // A session recording's file, written gzip-compressed through fwrite; -1 when it cannot be
     // opened.
     int open_recording_file(const QString& filePath);

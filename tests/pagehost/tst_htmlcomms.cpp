@@ -1,6 +1,7 @@
 // The page bridge on its own, as the pages call it: the texts it builds, the lists it splits,
 // file handles, dialogs (scripted, plus the real message boxes once), the dialog directories
 // remembered in the settings, and the project operations it passes on.
+#include "../support/filesizelimit.h"
 #include "../support/plaintextbox.h"
 #include "askedrecord.h"
 #include "console/messages.h"
@@ -91,6 +92,12 @@ private slots:
     void dialogDirectories();
     void textFile_data();
     void textFile();
+    void replacingFiles_data();
+    void replacingFiles();
+    void textFileSizes_data();
+    void textFileSizes();
+    void textEncodings_data();
+    void textEncodings();
     void scriptedMessageBoxes_data();
     void scriptedMessageBoxes();
     void realMessageBoxesAreModalToTheMainWindow_data();
@@ -104,6 +111,7 @@ private:
     QString scriptPath() const { return dir->filePath(QStringLiteral("dialogs.txt")); }
     void script(const QString& answers);
     QStringList askedKinds() const;
+    QJsonObject loadTextFile();
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<FakePageHost> host;
@@ -565,6 +573,176 @@ void TestHtmlComms::textFile()
         text);
     QCOMPARE(named.size(), 1);
     QCOMPARE(named[0][0].toString(), expand(reportedName));
+}
+
+// How a file opened to replace another ends, and what is in the folder afterwards.
+void TestHtmlComms::replacingFiles_data()
+{
+    QTest::addColumn<bool>("oldFile"); // a file is there before
+    QTest::addColumn<bool>("commit"); // fcommit, else fclose
+    QTest::addColumn<bool>("fullDisk"); // the disk has room for about the old file only
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("committed over a file") << true << true << false << true;
+    QTest::newRow("committed, no file before") << false << true << false << true;
+    QTest::newRow("closed without commit") << true << false << false << false;
+    QTest::newRow("closed without commit, no file before") << false << false << false << false;
+    QTest::newRow("full disk") << true << true << true << false;
+    QTest::newRow("full disk, no file before") << false << true << true << false;
+}
+
+void TestHtmlComms::replacingFiles()
+{
+    QFETCH(bool, oldFile);
+    QFETCH(bool, commit);
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, replaced);
+
+    const QString folder = dir->filePath(QStringLiteral("snapshots"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/unit.json");
+    const QByteArray old = QByteArray("{\"software\":\"A4\"}").repeated(100);
+    if (oldFile)
+        writeFile(path, old);
+    const QString text = QStringLiteral("{\"note\":\"Größe\"}").repeated(2000);
+
+    const int handle = bridge->open_replacing_file(path);
+    QCOMPARE(handle, 0);
+    bool written = false;
+    QString error;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (fullDisk)
+            limit = std::make_unique<FileSizeLimit>(old.size() + 1024);
+        written = bridge->fwrite(handle, text);
+        // Until the commit the old file is as it was.
+        QCOMPARE(QFile::exists(path), oldFile);
+        if (oldFile)
+            QCOMPARE(contents(path), old);
+        if (commit)
+            error = bridge->fcommit(handle);
+        else
+            bridge->fclose(handle);
+    }
+
+    QCOMPARE(written, !fullDisk);
+    // The system's reason, which the page shows.
+    QCOMPARE(error, fullDisk ? QStringLiteral("File too large") : QString());
+    if (replaced)
+        QCOMPARE(contents(path), text.toUtf8());
+    else if (oldFile)
+        QCOMPARE(contents(path), old);
+    // Nothing is left beside the target, whatever happened; the handle is free again.
+    const QStringList expected
+        = replaced || oldFile ? QStringList { QStringLiteral("unit.json") } : QStringList();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
+    QVERIFY(!bridge->fwrite(handle, QStringLiteral("after")));
+    QCOMPARE(bridge->fcommit(handle), QStringLiteral("The file is not open"));
+    // A folder that is not there gives no handle.
+    QCOMPARE(bridge->open_replacing_file(dir->filePath(QStringLiteral("missing/unit.json"))), -1);
+}
+
+// The file the script names next; the tests name each twice, for this call and for
+// get_text_file after it.
+QJsonObject TestHtmlComms::loadTextFile()
+{
+    const QString result = bridge->load_text_file(QStringLiteral("Open File"),
+        QStringLiteral("*.json"), QString(), QStringLiteral("logging"));
+    return QJsonDocument::fromJson(result.toUtf8()).object();
+}
+
+// Files larger than any snapshot or configuration are refused unread, their size named.
+void TestHtmlComms::textFileSizes_data()
+{
+    QTest::addColumn<QString>("path"); // "<file>": a file of `size` bytes in the temporary folder
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("tooLarge");
+
+    QTest::newRow("at the limit") << "<file>" << HtmlComms::MaxTextFileBytes << false;
+    QTest::newRow("one byte more") << "<file>" << HtmlComms::MaxTextFileBytes + 1 << true;
+    QTest::newRow("200 MB") << "<file>" << qint64(200) * 1024 * 1024 << true;
+    // A device tells no size beforehand: it is read up to the limit and no further.
+    QTest::newRow("endless device") << "/dev/zero" << HtmlComms::MaxTextFileBytes + 1 << true;
+}
+
+void TestHtmlComms::textFileSizes()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(bool, tooLarge);
+
+    if (path == QLatin1String("<file>")) {
+        path = dir->filePath(QStringLiteral("big.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size)); // sparse: no disk needed for the large ones
+    }
+    script(QStringLiteral("open %1\nopen %1").arg(path));
+    QSignalSpy named(bridge.get(), &HtmlComms::updateFileName);
+    const QJsonObject result = loadTextFile();
+    QCOMPARE(result.value(QStringLiteral("path")).toString(), path);
+    QCOMPARE(result.value(QStringLiteral("tooLarge")).toBool(), tooLarge);
+    QCOMPARE(static_cast<qint64>(result.value(QStringLiteral("size")).toDouble()), size);
+    QCOMPARE(static_cast<qint64>(result.value(QStringLiteral("maxSize")).toDouble()),
+        HtmlComms::MaxTextFileBytes);
+    QCOMPARE(result.value(QStringLiteral("text")).toString().size(), tooLarge ? 0 : size);
+    QCOMPARE(result.value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(named.size(), 1);
+    // The older call gives nothing for a file it must not read.
+    QCOMPARE(bridge
+                 ->get_text_file(QStringLiteral("Open File"), QStringLiteral("*.json"), QString(),
+                     QStringLiteral("logging"))
+                 .size(),
+        tooLarge ? 0 : size);
+}
+
+void TestHtmlComms::textEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isTheText"); // decoded to the text itself, else to something else
+    QTest::addColumn<bool>("isJson");
+
+    const QString text
+        = QStringLiteral("{\"fileType\":\"Data Snapshot: QMR\",\"note\":\"Größe °C\"}");
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf16le;
+    QByteArray utf16be;
+    for (const QChar c : text) {
+        utf16le.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
+        utf16be.append(static_cast<char>(c.unicode() >> 8))
+            .append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    QTest::newRow("UTF-8") << utf8 << true << true;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") + utf8 << true << true;
+    QTest::newRow("UTF-16 little-endian with a mark")
+        << QByteArray("\xFF\xFE") + utf16le << true << true;
+    QTest::newRow("UTF-16 big-endian with a mark")
+        << QByteArray("\xFE\xFF") + utf16be << true << true;
+    // Without a mark nothing says it is UTF-16; read as UTF-8 it is not JSON text.
+    QTest::newRow("UTF-16 without a mark") << utf16le << false << false;
+    // Not UTF-8: the letters beyond ASCII are lost, the structure stays.
+    QTest::newRow("Latin-1") << text.toLatin1() << false << true;
+}
+
+void TestHtmlComms::textEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isTheText);
+    QFETCH(bool, isJson);
+
+    const QString text
+        = QStringLiteral("{\"fileType\":\"Data Snapshot: QMR\",\"note\":\"Größe °C\"}");
+    const QString path = dir->filePath(QStringLiteral("encoded.json"));
+    writeFile(path, bytes);
+    script(QStringLiteral("open %1\nopen %1").arg(path));
+    const QString loaded = loadTextFile().value(QStringLiteral("text")).toString();
+    QCOMPARE(loaded == text, isTheText);
+    QCOMPARE(QJsonDocument::fromJson(loaded.toUtf8()).isObject(), isJson);
+    QCOMPARE(bridge->get_text_file(QStringLiteral("Open File"), QStringLiteral("*.json"), QString(),
+                 QStringLiteral("logging")),
+        loaded);
 }
 
 void TestHtmlComms::scriptedMessageBoxes_data()

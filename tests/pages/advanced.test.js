@@ -8,6 +8,7 @@ const { openPage } = require('./support/pagewindow');
 const { htmlBody } = require('./support/headerframe');
 const { recordNavigation } = require('./support/navigation');
 const { MODEL, dataText, pageBytes } = require('./support/replies');
+const { loadedFile } = require('./support/fakebridge');
 const { offlineCache, assertNoPageErrors } = require('./support/statusscreen');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
@@ -220,8 +221,8 @@ describe('advanced screen', () => {
     assert.equal(page.byId('processing_data').textContent, 'Select file...');
     await page.settle(); // no file chosen
     assert.equal(page.byId('processing_data').textContent, '');
-    page.bridge.answers.get_text_file = JSON.stringify({ fileType: 'Data Snapshot: QMS2',
-      I2CData: { local: [] } });
+    page.bridge.answers.load_text_file = loadedFile(JSON.stringify({ fileType: 'Data Snapshot: QMS2',
+      I2CData: { local: [] } }));
     page.byId('loadSnapButton').click();
     await page.settle();
     assert.deepEqual(page.bridge.callsOf('alert_dialog'), [['ERROR', ' Snapshot is not for an QMR system']]);

@@ -5,6 +5,7 @@ const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { MODEL, dataText, pageBytes } = require('./support/replies');
 const { openScreen, assertNoPageErrors, offlineCache } = require('./support/statusscreen');
+const { loadedFile } = require('./support/fakebridge');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'K57-QMS2/scripts/QMS-enumerations.js',
   'scripts/misc.js', 'scripts/qtcomms.js', 'scripts/register-access.js', 'K57-QMS2/scripts/qms2-slots.js',
@@ -107,7 +108,7 @@ describe('loading a snapshot', () => {
 
   test('a QMR snapshot is refused', async () => {
     const page = await openAdvanced();
-    page.bridge.answers.get_text_file = snapshotText('Data Snapshot: QMR');
+    page.bridge.answers.load_text_file = loadedFile(snapshotText('Data Snapshot: QMR'));
     page.byId('loadSnapshot').click();
     await page.settle();
     assert.deepEqual(page.bridge.callsOf('alert_dialog'), [['ERROR', ' Snapshot is not for an QMS system']]);
@@ -116,7 +117,7 @@ describe('loading a snapshot', () => {
 
   test('a QMS2 snapshot shows offline, its factory status and metadata', async () => {
     const page = await openAdvanced();
-    page.bridge.answers.get_text_file = snapshotText('Data Snapshot: QMS2');
+    page.bridge.answers.load_text_file = loadedFile(snapshotText('Data Snapshot: QMS2'));
     page.byId('loadSnapshot').click();
     await page.settle();
     assert.equal(page.session().offline_mode, 'true');

@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const { openPage } = require('./support/pagewindow');
 const { recordNavigation } = require('./support/navigation');
 const { MODEL, dataText, pageBytes } = require('./support/replies');
+const { loadedFile } = require('./support/fakebridge');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js', 'scripts/misc.js',
   'scripts/qtcomms.js', 'scripts/register-access.js'];
@@ -43,7 +44,7 @@ function validSnapshot(fileType = 'Data Snapshot: QMR') {
 const alerts = (page) => page.bridge.callsOf('alert_dialog');
 
 async function load(page, text, boardType = 'QMR') {
-  page.bridge.answers.get_text_file = text;
+  page.bridge.answers.load_text_file = loadedFile(text, { path: PATH });
   page.run(`restore_register_data("${boardType}")`);
   await page.settle();
 }
@@ -81,7 +82,7 @@ describe('saving a system snapshot', () => {
     await page.settle();
     assert.deepEqual(page.bridge.callsOf('save_file_dialog'),
       [['Save File', 'K57-X Register Data (*.json)', '', 'logging']]);
-    assert.deepEqual(page.bridge.callsOf('fopen'), [[PATH]]);
+    assert.deepEqual(page.bridge.callsOf('open_replacing_file'), [[PATH]]);
     assert.equal(page.byId('processing_data').textContent, 'Refreshing register data...');
     assert.equal(page.byId('some_button').disabled, true);
     assert.deepEqual(page.bridge.sent(), ['v 38 00 100\r\n'], 'one read at a time');
@@ -97,7 +98,8 @@ describe('saving a system snapshot', () => {
     assert.equal(written.fileType, 'Data Snapshot: QMR');
     assert.equal(written.I2CData.local[0][0x77][0], '77');
     assert.equal(written.I2CData.local[0][0x45], null, 'the skipped page is not invented');
-    assert.deepEqual(page.bridge.callsOf('fclose'), [[3]]);
+    assert.deepEqual(page.bridge.callsOf('fcommit'), [[3]], 'the file is put in place');
+    assert.deepEqual(page.bridge.callsOf('fclose'), []);
     assert.deepEqual(page.bridge.callsOf('show_directory'), [[PATH]]);
     assert.equal(page.byId('processing_data').textContent, '');
     assert.equal(page.byId('some_button').disabled, false);
@@ -114,23 +116,79 @@ describe('saving a system snapshot', () => {
     assert.equal(JSON.parse(page.bridge.callsOf('fwrite')[0][1]).fileType, 'Data Snapshot: QMS2');
   });
 
-  // What the user is told when the file cannot be written, and that the page comes back.
+  // The unit lost during the reads: the reading stops there and the chosen file is dropped, so
+  // that pages from before the loss never pass for a snapshot.
+  const LOSSES = [
+    { name: 'the board leaves Connected after 5 pages', answered: 5,
+      lose: (page) => page.bridge.emit('board_status', 3), reads: 6,
+      message: 'The unit was lost (board status Lost) after 5 of 64 pages had been read.' },
+    { name: 'two reads in a row go unanswered after 5 pages', answered: 5,
+      lose: (page) => page.clock.tick(2 * 5000), reads: 7,
+      message: 'The unit was lost (the unit stopped answering) after 5 of 64 pages had been read.' },
+    { name: 'the board is not connected when the save begins', board: '4', answered: 0,
+      lose: () => {}, reads: 0, message: 'The unit is not connected (board status Unavailable).' },
+    { name: 'a QMS2 screen whose board is lost', path: QMS2_PATH, board: '3', answered: 0,
+      lose: () => {}, reads: 0, message: 'The unit is not connected (board status Lost).' },
+  ];
+  for (const loss of LOSSES) {
+    test(`${loss.name}: nothing is written, the user is told`, async () => {
+      const page = await openAccessPage({ path: loss.path, session: loss.board ? { board_status: loss.board } : {} });
+      page.bridge.answers.save_file_dialog = PATH;
+      page.run('save_register_data()');
+      await page.settle();
+      for (let k = 0; k < loss.answered; k += 1) {
+        const last = page.bridge.sent().at(-1);
+        page.bridge.emit('replyrecvd', MODEL + last + dataText(pageBytes({ 0: k })));
+      }
+      loss.lose(page);
+      await page.settle();
+      page.clock.tick(60000);
+      await page.settle();
+      assert.equal(page.bridge.sent().length, loss.reads, 'no read after the loss');
+      assert.deepEqual(alerts(page), [['ERROR', `${loss.message} The snapshot was not saved: ` +
+        `nothing was written to '${PATH}'.`]]);
+      assert.deepEqual(page.bridge.callsOf('fwrite'), []);
+      assert.deepEqual(page.bridge.callsOf('fcommit'), []);
+      assert.deepEqual(page.bridge.callsOf('fclose'), [[3]], 'the replacing file is dropped');
+      assert.deepEqual(page.bridge.callsOf('show_directory'), []);
+      if (loss.reads > 0) assert.ok(page.bridge.callsOf('flush').length >= 1, 'the outstanding read is forgotten');
+      assert.equal(page.byId('processing_data').textContent, '');
+      assert.equal(page.byId('some_button').disabled, false);
+    });
+  }
+
+  test('after a loss the board coming back starts nothing', async () => {
+    const page = await openAccessPage();
+    page.bridge.answers.save_file_dialog = PATH;
+    page.run('save_register_data()');
+    await page.settle();
+    page.bridge.emit('board_status', 3);
+    page.bridge.emit('board_status', 2);
+    page.clock.tick(60000);
+    await page.settle();
+    assert.equal(page.bridge.sent().length, 1);
+    assert.equal(alerts(page).length, 1);
+  });
+
+  // What the user is told when the file cannot be written, and that the page comes back. The
+  // host commits the file only when every write reached the disk, else answers the reason.
   const FAILURES = [
-    { name: 'no file chosen', dialog: '', fopen: 3, fwrite: true, alert: null, closed: [] },
-    { name: 'a file that cannot be created', dialog: PATH, fopen: -1, fwrite: true,
-      alert: ['ERROR', `Unable to save register data at '${PATH}'`], closed: [] },
-    { name: 'a write that fails', dialog: PATH, fopen: 4, fwrite: false,
-      alert: ['ERROR', `Unable to write register data to '${PATH}'`], closed: [[4]] },
+    { name: 'no file chosen', dialog: '', open: 3, commit: '', alert: null, committed: [] },
+    { name: 'a file that cannot be created', dialog: PATH, open: -1, commit: '',
+      alert: ['ERROR', `Unable to save register data at '${PATH}'`], committed: [] },
+    { name: 'a full disk', dialog: PATH, open: 4, commit: 'No space left on device',
+      alert: ['ERROR', `Unable to write register data to '${PATH}' (No space left on device). ` +
+        'Any file already there is unchanged.'], committed: [[4]] },
   ];
   for (const failure of FAILURES) {
     test(`${failure.name}: reported, the page live again`, async () => {
       const page = await openAccessPage({ path: QMS2_PATH });
-      Object.assign(page.bridge.answers, { save_file_dialog: failure.dialog, fopen: failure.fopen,
-        fwrite: failure.fwrite });
+      Object.assign(page.bridge.answers, { save_file_dialog: failure.dialog,
+        open_replacing_file: failure.open, fwrite: !failure.commit, fcommit: failure.commit });
       page.run('save_register_data()');
       await page.settle();
       assert.deepEqual(alerts(page), failure.alert ? [failure.alert] : []);
-      assert.deepEqual(page.bridge.callsOf('fclose'), failure.closed);
+      assert.deepEqual(page.bridge.callsOf('fcommit'), failure.committed);
       assert.deepEqual(page.bridge.callsOf('show_directory'), []);
       assert.equal(page.byId('processing_data').textContent, '');
       assert.equal(page.byId('some_button').disabled, false);
@@ -146,7 +204,7 @@ describe('loading a system snapshot', () => {
     snapshot.I2CData.local[0] = snapshot.I2CData.local[0].slice(0, 0x43); // a file from a smaller cache
     snapshot.I2CData.local[2] = null;
     await load(page, JSON.stringify(snapshot));
-    assert.deepEqual(page.bridge.callsOf('get_text_file')[0],
+    assert.deepEqual(page.bridge.callsOf('load_text_file')[0],
       ['Open File', 'K57-X Register Data (*.json)', '', 'logging']);
     const stored = JSON.parse(page.session().i2c);
     assert.equal(stored.local[0].length, 128);
@@ -187,7 +245,16 @@ describe('loading a system snapshot', () => {
   // Each case damages a valid snapshot; the message names the first bad place.
   const REFUSED = [
     { name: 'an empty file', text: '', message: 'No file selected // File was empty' },
-    { name: 'text that is not JSON', text: '{"I2CData":', message: /JSON/ },
+    // Refused by the host before reading: the size, or the system's reason, is named.
+    { name: 'a file of 200 MB', text: '', host: { tooLarge: true, size: 200 * 1024 * 1024 },
+      message: "'/new.json' is 200.0 MB (209715200 bytes), larger than any snapshot file can be " +
+        '(at most 4.0 MB); it was not read.' },
+    { name: 'a file that cannot be read', text: '', host: { error: 'Permission denied' },
+      message: "Unable to read '/new.json': Permission denied" },
+    { name: 'text that is not JSON', text: '{"I2CData":',
+      message: /^This is not a snapshot file \(it is not JSON text\): .*JSON/ },
+    { name: 'text with bytes that are not text', text: '\u0000\u0001PK\u0003\u0004',
+      message: /^This is not a snapshot file \(it is not JSON text\): Unexpected token/ },
     { name: 'JSON that is not an object', text: '[1,2]', message: 'No valid data found' },
     { name: 'no I2CData', edit: (s) => { delete s.I2CData; }, message: 'No valid data found' },
     { name: 'no local side', edit: (s) => { delete s.I2CData.local; }, message: 'No valid data found' },
@@ -235,9 +302,9 @@ describe('loading a system snapshot', () => {
         text = JSON.stringify(snapshot);
       }
       // The host names the chosen file before its text arrives.
-      page.bridge.answers.get_text_file = (...args) => {
+      page.bridge.answers.load_text_file = () => {
         page.window.sessionStorage.setItem('fileName', '/new.json');
-        return text;
+        return loadedFile(text, { path: '/new.json', ...refused.host });
       };
       page.run('restore_register_data("QMR")');
       await page.settle();

@@ -10,6 +10,7 @@ const { openPage } = require('./support/pagewindow');
 const { recordNavigation } = require('./support/navigation');
 const { SettingsUnit } = require('./support/settingsunit');
 const { hex2 } = require('./support/replies');
+const { loadedFile } = require('./support/fakebridge');
 
 const SCRIPTS = ['scripts/screens.js', 'K57-QMR/scripts/enumerations.js',
   'K57-QMR/scripts/EX-enumerations.js', 'K57-QMR/scripts/VDX-enumerations.js',
@@ -53,8 +54,8 @@ async function openStackPage(unit, { connected = true } = {}) {
   await page.settle();
   page.bridge.clear();
   page.unit = unit;
-  Object.assign(page.bridge.answers, { save_file_dialog: PATH, fopen: 3, fwrite: true,
-    confirm_dialog: 'true', alert_dialog: 'true' });
+  Object.assign(page.bridge.answers, { save_file_dialog: PATH, open_replacing_file: 3, fwrite: true,
+    fcommit: '', confirm_dialog: 'true', alert_dialog: 'true' });
   return page;
 }
 
@@ -132,7 +133,7 @@ describe('saving', () => {
     const body = '1000000010000000' + qmrBlock(unit) + exBlock(unit, 0x4A);
     assert.equal(file.data.length, 16 + 142 + 60 + 4);
     assert.equal(file.data, body + page.run(`calculateChecksum(${JSON.stringify(body)})`));
-    assert.deepEqual(dialogs(page, 'fclose'), [[3]]);
+    assert.deepEqual(dialogs(page, 'fcommit'), [[3]], 'the file is put in place');
     assert.deepEqual(dialogs(page, 'show_directory'), [[PATH]]);
     assert.equal(page.byId('processing_data').textContent, '');
     assert.deepEqual(page.errors, []);
@@ -162,23 +163,24 @@ describe('saving', () => {
     page.run('saveStackConfig()');
     await runToEnd(page);
     assert.equal(dialogs(page, 'confirm_dialog').length, 1);
-    assert.deepEqual(dialogs(page, 'fopen'), [], 'the file is never opened');
+    assert.deepEqual(dialogs(page, 'open_replacing_file'), [], 'the file is never opened');
     assert.equal(page.byId('processing_data').textContent, '');
   });
 
-  test('files that cannot be opened or written are reported; a written one is closed', async () => {
+  test('files that cannot be opened or written are reported; the old file stays', async () => {
     const cases = [
-      { fopen: -1, alert: `Unable to save configuration data at '${PATH}'`, closed: [] },
-      { fopen: 3, fwrite: false, alert: `Unable to write configuration data to '${PATH}'`,
-        closed: [[3]] },
+      { open: -1, alert: `Unable to save configuration data at '${PATH}'`, committed: [] },
+      { open: 3, fwrite: false, fcommit: 'No space left on device',
+        alert: `Unable to write configuration data to '${PATH}' (No space left on device). ` +
+          'Any file already there is unchanged.', committed: [[3]] },
     ];
-    for (const { fopen, fwrite, alert, closed } of cases) {
+    for (const { open, fwrite, fcommit, alert, committed } of cases) {
       const page = await openStackPage(stackUnit('0'.repeat(16)));
-      Object.assign(page.bridge.answers, { fopen, fwrite });
+      Object.assign(page.bridge.answers, { open_replacing_file: open, fwrite, fcommit });
       page.run('saveStackConfig()');
       await runToEnd(page);
       assert.deepEqual(dialogs(page, 'alert_dialog'), [['ERROR', alert]], alert);
-      assert.deepEqual(dialogs(page, 'fclose'), closed, alert);
+      assert.deepEqual(dialogs(page, 'fcommit'), committed, alert);
       assert.deepEqual(dialogs(page, 'show_directory'), [], alert);
       assert.equal(page.byId('processing_data').textContent, '');
     }
@@ -191,7 +193,7 @@ describe('saving', () => {
     page.run('saveStackConfig()');
     await runToEnd(page);
     assert.deepEqual(dialogs(page, 'alert_dialog'), [['ERROR', 'Unable to read the stack: page 0x4A could not be read']]);
-    assert.deepEqual(dialogs(page, 'fopen'), []);
+    assert.deepEqual(dialogs(page, 'open_replacing_file'), []);
   });
 
   test('an empty path ends the save before anything is read', async () => {
@@ -200,7 +202,7 @@ describe('saving', () => {
     page.run('saveStackConfig()');
     await runToEnd(page);
     assert.deepEqual(page.bridge.sent(), []);
-    assert.deepEqual(dialogs(page, 'fopen'), []);
+    assert.deepEqual(dialogs(page, 'open_replacing_file'), []);
   });
 });
 
@@ -242,9 +244,9 @@ const LOADED = '/home/tech/loaded.json';
 
 // The host names the chosen file before handing its text over, as the application does.
 async function load(page, text) {
-  page.bridge.answers.get_text_file = () => {
+  page.bridge.answers.load_text_file = () => {
     page.bridge.emit('updateFileName', LOADED);
-    return text;
+    return loadedFile(text, { path: LOADED });
   };
   page.run('attemptStackLoad()');
   await runToEnd(page);
@@ -265,7 +267,8 @@ describe('loading: refusals before anything is written', () => {
     const good = withChecksum(page0, fileData('1000000010000000'));
     const parseMessage = (() => { try { JSON.parse('{"data": '); } catch (e) { return e.message; } return ''; })();
     const cases = [
-      { name: 'not JSON', text: '{"data": ', alert: parseMessage },
+      { name: 'not JSON', text: '{"data": ',
+        alert: `This is not a stack configuration file (it is not JSON text): ${parseMessage}` },
       { name: 'no data', text: JSON.stringify({ fileType: 'Stack Configuration' }), alert: 'No valid data found' },
       { name: 'a snapshot', text: JSON.stringify({ fileType: 'Data Snapshot: QMR', I2CData: {} }),
         alert: 'No valid data found' },
@@ -420,7 +423,7 @@ describe('loading: the write list', () => {
 
   test('each command waits 1000 ms after its send, with the page alive', async () => {
     const page = await openStackPage(stackUnit('0'.repeat(16)));
-    page.bridge.answers.get_text_file = fileText(withChecksum(page, fileData('0'.repeat(16))));
+    page.bridge.answers.load_text_file = loadedFile(fileText(withChecksum(page, fileData('0'.repeat(16)))));
     page.run('attemptStackLoad()');
     await page.settle();
     page.unit.serve(page, { stepMs: 0, limit: 22 }); // the refresh reads
@@ -496,4 +499,107 @@ describe('loading: commands the unit refuses or does not answer', () => {
       assert.deepEqual(page.visits, ['reload'], 'reloaded once the error is read');
     });
   }
+});
+
+describe('loading: the unit lost on the way', () => {
+  const EX_WRITES = ['near configuration', 'near configuration trigger', 'far configuration',
+    'far configuration trigger', 'near port settings', 'far port settings', 'near PHY1 timing',
+    'near PHY2 timing', 'far PHY1 timing', 'far PHY2 timing', 'port triggers cleared',
+    'port triggers set', 'lock'];
+  const QMR_WRITES = ['unlock', 'settings valid', 'settings memory', 'far configuration',
+    'far settings copy', 'lock'];
+  // The stack: the QMR pair (6 writes) and an EX in MS1 (14). `at` is the write (from 0) during
+  // which the unit goes; `lose` how.
+  const LOSS_CASES = [
+    { name: 'the board is lost while the ninth write is out', at: 8, lose: 'board', sent: 9,
+      text: 'The unit was lost during the load (board status Lost). 8 of 20 writes reached the ' +
+        'unit; the unit is partly configured:\n' +
+        `QMR motherboard: configured (${QMR_WRITES.join(', ')})\n` +
+        `MS1 EX card: unlock, near configuration reached the unit; ${EX_WRITES.slice(1).join(', ')} did not\n` +
+        'The locks could not be sent: MS1 EX card may be left unlocked.\n' },
+    { name: 'the unit stops answering after three writes', at: 3, lose: 'silence', sent: 5,
+      text: 'The unit was lost during the load (the unit stopped answering). 3 of 20 writes ' +
+        'reached the unit; the unit is partly configured:\n' +
+        'QMR motherboard: unlock, settings valid, settings memory reached the unit; far ' +
+        'configuration, far settings copy, lock did not\n' +
+        'MS1 EX card: nothing reached the unit\n' +
+        'The locks could not be sent: QMR motherboard may be left unlocked.\n' },
+    { name: 'the board is lost as the card\'s unlock goes out', at: 6, lose: 'board', sent: 7,
+      text: 'The unit was lost during the load (board status Lost). 6 of 20 writes reached the ' +
+        'unit; the unit is partly configured:\n' +
+        `QMR motherboard: configured (${QMR_WRITES.join(', ')})\n` +
+        'MS1 EX card: nothing reached the unit\n' +
+        'The locks could not be sent: MS1 EX card may be left unlocked.\n' },
+  ];
+  for (const { name, at, lose, sent, text } of LOSS_CASES) {
+    test(`${name}: nothing more is sent, and the user is told what reached the unit`, async () => {
+      const unit = stackUnit('1000000010000000');
+      const page = await openStackPage(unit);
+      let written = 0;
+      unit.silent = (command) => {
+        if (command.startsWith('v ')) return false;
+        written += 1;
+        if (written - 1 < at) return false;
+        if (lose === 'board' && written - 1 === at) page.bridge.emit('board_status', 3);
+        return true;
+      };
+      await load(page, fileText(withChecksum(page, fileData('1000000010000000'))));
+      assert.equal(writes(page).length, sent, 'nothing after the loss');
+      assert.ok(dialogs(page, 'flush').length >= 1, 'the outstanding write is forgotten');
+      assert.deepEqual(dialogs(page, 'alert_dialog'), [['ERROR', text]]);
+      assert.deepEqual(page.visits, ['reload']);
+      assert.equal(page.byId('processing_data').textContent, '');
+    });
+  }
+
+  test('a unit lost while the stack is read before a save or a load: nothing is written', async () => {
+    const cases = [
+      { run: 'saveStackConfig()', text: 'The unit was lost (board status Lost) after 4 of 22 pages ' +
+        `had been read. The configuration was not saved: nothing was written to '${PATH}'.` },
+      { run: 'load', text: 'The unit was lost (board status Lost) after 4 of 22 pages had been ' +
+        'read. Nothing was written to the unit.' },
+    ];
+    for (const { run, text } of cases) {
+      const unit = stackUnit('1000000010000000');
+      const page = await openStackPage(unit);
+      let reads = 0;
+      unit.silent = () => {
+        reads += 1;
+        if (reads === 5) page.bridge.emit('board_status', 3);
+        return reads >= 5;
+      };
+      if (run === 'load') await load(page, fileText(withChecksum(page, fileData('1000000010000000'))));
+      else {
+        page.run(run);
+        await runToEnd(page);
+      }
+      assert.equal(page.bridge.sent().length, 5, `${run}: no read after the loss`);
+      assert.deepEqual(writes(page), [], run);
+      assert.deepEqual(dialogs(page, 'alert_dialog'), [['ERROR', text]], run);
+      assert.deepEqual(dialogs(page, 'open_replacing_file'), [], run);
+      assert.equal(page.byId('processing_data').textContent, '', run);
+    }
+  });
+
+  test('a file the host refuses to read is named with its size or reason', async () => {
+    const cases = [
+      { host: { tooLarge: true, size: 5 * 1024 * 1024 + 1 },
+        text: `'${LOADED}' is 5.0 MB (5242881 bytes), larger than any stack configuration file ` +
+          'can be (at most 4.0 MB); it was not read.' },
+      { host: { error: 'Is a directory' }, text: `Unable to read '${LOADED}': Is a directory` },
+    ];
+    for (const { host, text } of cases) {
+      const page = await openStackPage(stackUnit('0'.repeat(16)));
+      page.window.sessionStorage.setItem('fileName', PATH);
+      page.bridge.answers.load_text_file = () => {
+        page.bridge.emit('updateFileName', LOADED);
+        return loadedFile('', { path: LOADED, ...host });
+      };
+      page.run('attemptStackLoad()');
+      await runToEnd(page);
+      assert.deepEqual(dialogs(page, 'alert_dialog'), [['ERROR', text]]);
+      assert.deepEqual(page.bridge.sent(), []);
+      assert.equal(page.session().fileName, PATH, 'the name of the file loaded before stays');
+    }
+  });
 });

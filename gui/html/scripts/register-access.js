@@ -263,26 +263,118 @@ function writei2c() {
   });
 }
 
-// Reads each page of the list once, one after the other; a page the unit does not answer is
-// skipped. `continuation` runs after the last.
-function refresh_register_data(pages, continuation) {
-  var rest = pages.slice();
-  function next() {
-    if (rest.length === 0) {
-      continuation();
+// ---------------------------------------------------------------------------------------------
+// Losing the unit during a long operation
+//
+// A snapshot, or a configuration read or written, must stop as soon as the unit is gone: pages
+// "read" after the loss would be old ones passed off as new, and writes would only queue up. The
+// unit counts as lost when its board leaves Connected, or when two commands in a row go
+// unanswered (one may be a glitch; the module gives a polled unit the same second chance).
+
+var UNANSWERED_IN_A_ROW_LOST = 2;
+var UNIT_STOPPED_ANSWERING = "the unit stopped answering";
+
+function boardStatusCause() {
+  return "board status " + boardStatusWord();
+}
+
+// Whether the screen has a unit to work with now (offline, the loaded data stands in for it).
+function unitConnected() {
+  return offlineModeEnabled() || board_status === BOARD_CONNECTED;
+}
+
+// Watches a running sequence for the loss of the unit: `onLost(cause)` runs once, at the first
+// sign of it. Returns the watch, whose noteReply and noteTimeout the sequence calls; noteTimeout
+// returns true when the unit now counts as lost (onLost has run); lost(cause) reports a loss the
+// sequence found itself; end() stops watching. The watch listens to the host's board status
+// itself (the runtime has handled it by then): the status hooks belong to the header frame.
+function watchUnit(onLost) {
+  var unanswered = 0;
+  var over = false;
+  function end() {
+    over = true;
+    qtobj.board_status.disconnect(onBoardStatusChange);
+  }
+  function lost(cause) {
+    if (over) {
       return;
     }
-    stepCommands([refreshReadCommand(rest.shift())], {
+    end();
+    onLost(cause);
+  }
+  function onBoardStatusChange(status) {
+    if (Number(status) !== BOARD_CONNECTED) {
+      lost(boardStatusCause());
+    }
+  }
+  qtobj.board_status.connect(onBoardStatusChange);
+  return {
+    noteReply: function () {
+      unanswered = 0;
+    },
+    noteTimeout: function () {
+      unanswered += 1;
+      if (unanswered >= UNANSWERED_IN_A_ROW_LOST) {
+        lost(UNIT_STOPPED_ANSWERING);
+      }
+      return over;
+    },
+    lost: lost,
+    end: end
+  };
+}
+
+// Reads each page of the list once, one after the other; a page the unit does not answer is
+// skipped. Once the unit is lost nothing more is read. `continuation(loss)` runs after the last
+// page with loss null, or at the loss with {cause, read: pages answered, total: pages listed}.
+function refresh_register_data(pages, continuation) {
+  var rest = pages.slice();
+  var answered = 0;
+  var stepper = null;
+  var watch = watchUnit(function (cause) {
+    if (stepper) {
+      stepper.cancel();
+    }
+    // The host forgets the read still outstanding, so that it holds up nothing after the loss.
+    qtobj.flush();
+    continuation({ cause: cause, read: answered, total: pages.length });
+  });
+  function next() {
+    if (rest.length === 0) {
+      watch.end();
+      continuation(null);
+      return;
+    }
+    stepper = stepCommands([refreshReadCommand(rest.shift())], {
+      onReply: function () {
+        answered += 1;
+        watch.noteReply();
+      },
       onTimeout: function (entry, control) {
         control.abandon();
         set_comms_message(TIMED_OUT_TEXT);
-        qtobj.flush();
-        next();
+        if (!watch.noteTimeout()) {
+          qtobj.flush();
+          next();
+        }
       },
       onDone: next
     });
   }
-  next();
+  if (unitConnected()) {
+    next();
+  } else {
+    watch.lost(boardStatusCause());
+  }
+}
+
+// The loss in words, for the message that ends an operation.
+function unitLossText(loss) {
+  if (loss.total === 0 || (loss.read === 0 && loss.cause !== UNIT_STOPPED_ANSWERING)) {
+    return "The unit is not connected (" + loss.cause + ").";
+  }
+  return "The unit was lost (" + loss.cause + ") after " + loss.read + " of " + loss.total +
+    " pages had been read.";
 }
 
 function snapshotPages() {
@@ -310,7 +402,8 @@ function get_register_save_file(boardType) {
 }
 
 // Asks for a file, refreshes every page of the unit (QMR screens; a QMS2 screen's cache is always
-// current) and writes the cache to the file.
+// current) and writes the cache to the file. The file chosen is replaced only by a complete
+// snapshot: a unit lost during the reads, a full disk or a program that ends leave it as it was.
 function save_register_data() {
   setProcessingData(true, "Select file...");
   qtobj.save_file_dialog("Save File", SNAPSHOT_FILE_FILTER, "", SNAPSHOT_DIALOG_KEY,
@@ -319,41 +412,115 @@ function save_register_data() {
         setProcessingData(false);
         return;
       }
-      qtobj.fopen(path, function (handle) {
+      qtobj.open_replacing_file(path, function (handle) {
         if (typeof handle !== "number" || handle < 0) {
           setProcessingData(false);
           qtobj.alert_dialog("ERROR", "Unable to save register data at '" + path + "'");
           return;
         }
-        refreshBeforeSaving(function () {
+        refreshBeforeSaving(function (loss) {
+          if (loss) {
+            dropUnsavedFile(handle, unitLossText(loss) + " The snapshot was not saved: " +
+              nothingWrittenText(path));
+            return;
+          }
           write_register_data(handle, path);
         });
       });
     });
 }
 
-function refreshBeforeSaving(then) {
-  if (onQMSScreen()) {
-    then();
-    return;
-  }
-  setProcessingData(true, "Refreshing register data...");
-  refresh_register_data(snapshotPages(), then);
+function nothingWrittenText(path) {
+  return "nothing was written to '" + path + "'.";
 }
 
-// Writes the snapshot to an open file and closes it; a write the host could not complete is
-// reported, since the file on disk is then not a snapshot.
+// Ends a save whose file is not to be written: what was there stays.
+function dropUnsavedFile(handle, message) {
+  qtobj.fclose(handle);
+  setProcessingData(false);
+  qtobj.alert_dialog("ERROR", message);
+}
+
+function refreshBeforeSaving(then) {
+  if (!onQMSScreen()) {
+    setProcessingData(true, "Refreshing register data...");
+    refresh_register_data(snapshotPages(), then);
+  } else if (unitConnected()) {
+    then(null);
+  } else {
+    // A QMS2 cache no longer follows a unit that is gone.
+    then({ cause: boardStatusCause(), read: 0, total: 0 });
+  }
+}
+
+// Writes `text` to a file opened with open_replacing_file and puts it in place; `onWritten` runs
+// once it is there. A write or commit that fails is reported with its reason: the file already
+// there, if any, is then unchanged. `what` names the data in the message ("register data").
+function writeReplacingFile(handle, path, text, what, onWritten) {
+  qtobj.fwrite(handle, text, function () {
+    // A failed write is refused again by the commit, with its reason.
+    qtobj.fcommit(handle, function (error) {
+      setProcessingData(false);
+      if (error) {
+        qtobj.alert_dialog("ERROR", "Unable to write " + what + " to '" + path + "' (" + error +
+          "). Any file already there is unchanged.");
+        return;
+      }
+      onWritten();
+    });
+  });
+}
+
 function write_register_data(handle, path) {
   setProcessingData(true, "Writing...");
-  qtobj.fwrite(handle, get_register_save_file(snapshotBoardType()), function (written) {
-    qtobj.fclose(handle);
-    setProcessingData(false);
-    if (written === true) {
+  writeReplacingFile(handle, path, get_register_save_file(snapshotBoardType()), "register data",
+    function () {
       qtobj.show_directory(path);
-    } else {
-      qtobj.alert_dialog("ERROR", "Unable to write register data to '" + path + "'");
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files the user loads
+
+var MEGABYTE = 1024 * 1024;
+
+function megabytesText(bytes) {
+  return (bytes / MEGABYTE).toFixed(1) + " MB";
+}
+
+// Asks the host for a file and hands `then` what it read: {path, text, size, maxSize, tooLarge,
+// error}. `kind` names the file in the messages ("snapshot file"). A file the host refused to
+// read (too large to be one, or unreadable) is reported here and `then` does not run; `onRefused`
+// runs instead.
+function loadUserFile(caption, filter, kind, onRefused, then) {
+  qtobj.load_text_file(caption, filter, "", SNAPSHOT_DIALOG_KEY, function (answer) {
+    var loaded = JSON.parse(answer);
+    var refusal = "";
+    if (loaded.tooLarge) {
+      refusal = "'" + loaded.path + "' is " + megabytesText(loaded.size) + " (" + loaded.size +
+        " bytes), larger than any " + kind + " can be (at most " + megabytesText(loaded.maxSize) +
+        "); it was not read.";
+    } else if (loaded.error) {
+      refusal = "Unable to read '" + loaded.path + "': " + loaded.error;
     }
+    if (refusal) {
+      onRefused();
+      qtobj.alert_dialog("ERROR", refusal);
+      return;
+    }
+    then(loaded);
   });
+}
+
+// The parsed text of a loaded file; a text that is not JSON throws the message that says so,
+// with the parser's detail after it.
+function parseLoadedJson(text, kind) {
+  try {
+    return JSON.parse(text);
+  } catch (error) {
+    throw new Error("This is not a " + kind + " (it is not JSON text): " + error.message,
+      { cause: error });
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,11 +626,13 @@ function snapshotCache(data) {
   return cache;
 }
 
+var SNAPSHOT_KIND = "snapshot file";
+
 // The parsed snapshot, or null after the user has been told why it is refused.
 function acceptedSnapshot(text, boardType) {
   var snapshot;
   try {
-    snapshot = JSON.parse(text);
+    snapshot = parseLoadedJson(text, SNAPSHOT_KIND);
     checkSnapshot(snapshot, boardType);
   } catch (error) {
     qtobj.alert_dialog("ERROR", String(error.message));
@@ -496,15 +665,18 @@ function restoreItem(key, value) {
 // `boardType`: "QMR" or "QMS2", the board of the calling screen.
 function restore_register_data(boardType) {
   var previousName = sessionStorage.getItem("fileName");
-  qtobj.get_text_file("Open File", SNAPSHOT_FILE_FILTER, "", SNAPSHOT_DIALOG_KEY, function (text) {
-    if (!text) {
-      restoreItem("fileName", previousName);
+  function keepPreviousName() {
+    restoreItem("fileName", previousName);
+  }
+  loadUserFile("Open File", SNAPSHOT_FILE_FILTER, SNAPSHOT_KIND, keepPreviousName, function (loaded) {
+    if (!loaded.text) {
+      keepPreviousName();
       qtobj.alert_dialog("ERROR", "No file selected // File was empty");
       return;
     }
-    var snapshot = acceptedSnapshot(text, boardType);
+    var snapshot = acceptedSnapshot(loaded.text, boardType);
     if (!snapshot) {
-      restoreItem("fileName", previousName);
+      keepPreviousName();
       return;
     }
     i2c = snapshotCache(snapshot.I2CData);

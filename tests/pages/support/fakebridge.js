@@ -22,7 +22,7 @@ class FakeSignal {
 
 function createFakeBridge() {
   const calls = [];
-  const answers = { confirm_dialog: 'true', fopen: 3 };
+  const answers = { confirm_dialog: 'true', fopen: 3, open_replacing_file: 3 };
   const signals = Object.fromEntries(SIGNALS.map((name) => [name, new FakeSignal()]));
   const target = { ...signals };
   const qtobj = new Proxy(target, {
@@ -63,4 +63,11 @@ function createFakeBridge() {
   };
 }
 
-module.exports = { createFakeBridge, SIGNALS };
+// The host's answer to load_text_file for a file holding `text` (defaults: a file that was read).
+function loadedFile(text, { path = '/home/tech/file.json', size, maxSize = 4 * 1024 * 1024,
+  tooLarge = false, error = '' } = {}) {
+  return JSON.stringify({ path, size: size ?? Buffer.byteLength(text), maxSize, tooLarge, error,
+    text: tooLarge || error ? '' : text });
+}
+
+module.exports = { createFakeBridge, loadedFile, SIGNALS };

@@ -14,8 +14,12 @@
 // hexadecimal digits only and be exactly as long as its stack code says, so that an edited or
 // damaged file can never write garbage into a unit, whatever the user answers to the checksum
 // warning. Every card's write list begins with its unlock and ends with its lock, and the whole
-// list is always sent to the end (a refused or unanswered command is reported at the end), so
-// no card is left unlocked.
+// list is sent to the end while the unit answers (a refused or unanswered command is reported at
+// the end), so no card is left unlocked. A unit lost on the way (the register access script's
+// watch) ends the list at once: the user is told in words which slots and settings reached the
+// unit, which did not, and which locks could not be sent.
+//
+// A saved file replaces the one chosen only when complete (open_replacing_file, fcommit).
 
 var STACK_CONFIG_FILE_TYPE = "Stack Configuration";
 var STACK_CONFIG_DIALOG_KEY = "logging";
@@ -237,7 +241,12 @@ function saveStackConfig() {
         return;
       }
       setProcessingData(true, "Refreshing register data...");
-      refresh_register_data(configurationWritePages, function () {
+      refresh_register_data(configurationWritePages, function (loss) {
+        if (loss) {
+          stackConfigFailed(unitLossText(loss) + " The configuration was not saved: " +
+            nothingWrittenText(path));
+          return;
+        }
         attemptStackConfigWrite(path);
       });
     });
@@ -277,19 +286,13 @@ function writeStackConfig(path, unitStack) {
     stackConfigFailed("Unable to read the configuration from the unit: " + error.message);
     return;
   }
-  qtobj.fopen(path, function (handle) {
-    if (handle < 0) {
+  qtobj.open_replacing_file(path, function (handle) {
+    if (typeof handle !== "number" || handle < 0) {
       stackConfigFailed("Unable to save configuration data at '" + path + "'");
       return;
     }
-    qtobj.fwrite(handle, text, function (written) {
-      qtobj.fclose(handle);
-      if (!written) {
-        stackConfigFailed("Unable to write configuration data to '" + path + "'");
-        return;
-      }
+    writeReplacingFile(handle, path, text, "configuration data", function () {
       qtobj.show_directory(path);
-      setProcessingData(false);
     });
   });
 }
@@ -368,12 +371,17 @@ function stackLoadEnded(message) {
   }
 }
 
+var STACK_CONFIG_KIND = "stack configuration file";
+
 function attemptStackLoad() {
   stackLoadPreviousFileName = sessionStorage.getItem("fileName");
   setProcessingData(true, "Select File...");
-  qtobj.get_text_file("Open File", "K57-QMR Configuration File (*.json)", "",
-    STACK_CONFIG_DIALOG_KEY, function (text) {
-      if (!text) {
+  loadUserFile("Open File", "K57-QMR Configuration File (*.json)", STACK_CONFIG_KIND,
+    function () {
+      stackLoadEnded();
+    },
+    function (loaded) {
+      if (!loaded.text) {
         stackLoadEnded("No file selected || File was empty");
         return;
       }
@@ -382,8 +390,12 @@ function attemptStackLoad() {
         return;
       }
       setProcessingData(true, "Preparing for load...");
-      refresh_register_data(configurationWritePages, function () {
-        loadStackConfig_Stage1(text);
+      refresh_register_data(configurationWritePages, function (loss) {
+        if (loss) {
+          stackLoadEnded(unitLossText(loss) + " Nothing was written to the unit.");
+          return;
+        }
+        loadStackConfig_Stage1(loaded.text);
       });
     });
   setProcessingData(false);
@@ -393,7 +405,7 @@ function attemptStackLoad() {
 function parseStackConfigFile(text) {
   var file;
   try {
-    file = JSON.parse(text);
+    file = parseLoadedJson(text, STACK_CONFIG_KIND);
   } catch (error) {
     return { error: error.message };
   }
@@ -499,6 +511,13 @@ function storeStackConfigMetadata(file) {
 
 var STACK_COMMAND_BUILDERS = {};
 
+// The commands from `first` on write the part of the stack named `part` ("MS1 EX card").
+function namePart(commands, first, part) {
+  commands.slice(first).forEach(function (entry) {
+    entry.part = part;
+  });
+}
+
 // The whole write list for a file, and the lines of the TTL warning (empty when none).
 function buildStackConfigCommands(data, skips) {
   var reader = new StackConfigReader(data);
@@ -506,12 +525,16 @@ function buildStackConfigCommands(data, skips) {
   var commands = [];
   var ttl = [];
   addQMRCommands(commands, reader, ttl);
+  namePart(commands, 0, "QMR motherboard");
   for (var position = 1; position <= STACK_POSITIONS; position += 1) {
     var card = code.charAt(position - 1);
     if (skips[position]) {
       updateDataString(reader, skips[position]);
     } else if (STACK_COMMAND_BUILDERS[card]) {
-      STACK_COMMAND_BUILDERS[card](commands, reader, getExpansionDescriptor(position), ttl);
+      var first = commands.length;
+      var descriptor = getExpansionDescriptor(position);
+      STACK_COMMAND_BUILDERS[card](commands, reader, descriptor, ttl);
+      namePart(commands, first, descriptor.name + " " + STACK_CARDS[card].name + " card");
     }
   }
   return { commands: commands, ttl: ttl.join("") };
@@ -545,12 +568,16 @@ function loadStackConfig_Stage3(file, skips) {
 // ---------------------------------------------------------------------------------------------
 // Command builders. Each card's list begins with its unlock and ends with its lock.
 
-function stackWrite(commands, page, register, value) {
-  commands.push({ cmd: writeByteCommand(page, register, value) });
+var STACK_UNLOCK = "unlock";
+var STACK_LOCK = "lock";
+
+// Each command carries `what` it writes, in the words of the report of a load cut short.
+function stackWrite(commands, page, register, value, what) {
+  commands.push({ cmd: writeByteCommand(page, register, value), what: what });
 }
 
-function stackBlock(commands, page, register, bytes) {
-  commands.push({ cmd: writeBlockCommand(page, register, bytes) });
+function stackBlock(commands, page, register, bytes, what) {
+  commands.push({ cmd: writeBlockCommand(page, register, bytes), what: what });
 }
 
 // Serial configuration bytes with the TTL bit become RS-485 with the fixed 2 us turn-around on
@@ -599,18 +626,19 @@ function addQMRCommands(commands, reader, ttl) {
   if (anyTTL) {
     qmrTTLSubstitution(settings, ttl);
   }
-  stackWrite(commands, consoleFPGA1, Unlock_Offs, WRITE_UNLOCK_VALUE);
-  stackWrite(commands, consoleFPGA1, fpga1_SETTINGS_VALID, SETTINGS_VALID);
-  stackBlock(commands, consoleEEPROM6, 0, settings);
-  stackBlock(commands, consoleFPGA1, remote_SETTINGS_REG, farConfiguration.concat([TRIGGER_CLEAR]));
-  stackWrite(commands, consoleFPGA1, remote_SETTINGS_TRIGGER, TRIGGER_SET);
-  stackWrite(commands, consoleFPGA1, Unlock_Offs, WRITE_LOCK_VALUE);
+  stackWrite(commands, consoleFPGA1, Unlock_Offs, WRITE_UNLOCK_VALUE, STACK_UNLOCK);
+  stackWrite(commands, consoleFPGA1, fpga1_SETTINGS_VALID, SETTINGS_VALID, "settings valid");
+  stackBlock(commands, consoleEEPROM6, 0, settings, "settings memory");
+  stackBlock(commands, consoleFPGA1, remote_SETTINGS_REG, farConfiguration.concat([TRIGGER_CLEAR]),
+    "far configuration");
+  stackWrite(commands, consoleFPGA1, remote_SETTINGS_TRIGGER, TRIGGER_SET, "far settings copy");
+  stackWrite(commands, consoleFPGA1, Unlock_Offs, WRITE_LOCK_VALUE, STACK_LOCK);
 }
 
 // Configuration bytes of one side, then their trigger cleared in the same block and set.
-function cardConfigurationWrite(commands, page, register, bytes, trigger) {
-  stackBlock(commands, page, register, bytes.concat([TRIGGER_CLEAR]));
-  stackWrite(commands, page, trigger, TRIGGER_SET);
+function cardConfigurationWrite(commands, page, register, bytes, trigger, what) {
+  stackBlock(commands, page, register, bytes.concat([TRIGGER_CLEAR]), what);
+  stackWrite(commands, page, trigger, TRIGGER_SET, what + " trigger");
 }
 
 function addEXCommands(commands, reader, descriptor) {
@@ -620,21 +648,25 @@ function addEXCommands(commands, reader, descriptor) {
   var ports = { near: reader.readBytes(EX_RESERVED_LENGTH + 2 * EX_PHY_CONFIG_LENGTH),
     far: reader.readBytes(EX_RESERVED_LENGTH + 2 * EX_PHY_CONFIG_LENGTH) };
   var timing = reader.readBytes(EX_TIMING_LENGTH);
-  stackWrite(commands, page, EX_Lock_Offset, WRITE_UNLOCK_VALUE);
-  cardConfigurationWrite(commands, page, EX_Console_EEPROM6_REG1, nearConfig, EX_Console_Config_Trigger);
-  cardConfigurationWrite(commands, page, EX_Remote_EEPROM6_REG1, farConfig, EX_Remote_Config_Trigger);
+  stackWrite(commands, page, EX_Lock_Offset, WRITE_UNLOCK_VALUE, STACK_UNLOCK);
+  cardConfigurationWrite(commands, page, EX_Console_EEPROM6_REG1, nearConfig, EX_Console_Config_Trigger,
+    "near configuration");
+  cardConfigurationWrite(commands, page, EX_Remote_EEPROM6_REG1, farConfig, EX_Remote_Config_Trigger,
+    "far configuration");
   [["near", EX_Console_CU1_Settings], ["far", EX_Remote_CU1_Settings]].forEach(function (side) {
     var bytes = ports[side[0]];
     stackBlock(commands, page, side[1], bytes.slice(0, 2).concat([EX_PORT_FILLER], bytes.slice(2, 4),
-      [EX_PORT_FILLER], bytes.slice(4)));
+      [EX_PORT_FILLER], bytes.slice(4)), side[0] + " port settings");
   });
-  [EX_Console_CU1_Timing, EX_Console_CU2_Timing, EX_Remote_CU1_Timing, EX_Remote_CU2_Timing]
-    .forEach(function (register, k) {
-      stackWrite(commands, page, register, timing[k]);
+  [[EX_Console_CU1_Timing, "near PHY1 timing"], [EX_Console_CU2_Timing, "near PHY2 timing"],
+    [EX_Remote_CU1_Timing, "far PHY1 timing"], [EX_Remote_CU2_Timing, "far PHY2 timing"]]
+    .forEach(function (timingWrite, k) {
+      stackWrite(commands, page, timingWrite[0], timing[k], timingWrite[1]);
     });
-  stackBlock(commands, page, EX_Trigger_Block, EX_TRIGGERS_SET.map(function () { return TRIGGER_CLEAR; }));
-  stackBlock(commands, page, EX_Trigger_Block, EX_TRIGGERS_SET);
-  stackWrite(commands, page, EX_Lock_Offset, WRITE_LOCK_VALUE);
+  stackBlock(commands, page, EX_Trigger_Block, EX_TRIGGERS_SET.map(function () { return TRIGGER_CLEAR; }),
+    "port triggers cleared");
+  stackBlock(commands, page, EX_Trigger_Block, EX_TRIGGERS_SET, "port triggers set");
+  stackWrite(commands, page, EX_Lock_Offset, WRITE_LOCK_VALUE, STACK_LOCK);
 }
 
 // The configuration byte of each of the four channels.
@@ -663,14 +695,16 @@ function addVDXCommands(commands, reader, descriptor, ttl) {
   if (changed) {
     ttl.push("MS" + descriptor.msNumber + " - VDX\n");
   }
-  stackWrite(commands, page, VDX_Lock_Offset, WRITE_UNLOCK_VALUE);
-  cardConfigurationWrite(commands, page, VDX_Console_Configs, nearData, VDX_Console_Config_Trigger);
-  cardConfigurationWrite(commands, page, VDX_Remote_Configs, farData, VDX_Remote_Config_Trigger);
-  stackBlock(commands, page, BaseSerialSettingsConfig, serial.near);
-  stackBlock(commands, page, BaseSerialSettingsConfigRemote, serial.far);
-  stackBlock(commands, page, VDXConsoleTrigger, [TRIGGER_CLEAR, TRIGGER_CLEAR]);
-  stackBlock(commands, page, VDXConsoleTrigger, [VDX_TRIGGER_ALL, VDX_TRIGGER_ALL]);
-  stackWrite(commands, page, VDX_Lock_Offset, WRITE_LOCK_VALUE);
+  stackWrite(commands, page, VDX_Lock_Offset, WRITE_UNLOCK_VALUE, STACK_UNLOCK);
+  cardConfigurationWrite(commands, page, VDX_Console_Configs, nearData, VDX_Console_Config_Trigger,
+    "near board data");
+  cardConfigurationWrite(commands, page, VDX_Remote_Configs, farData, VDX_Remote_Config_Trigger,
+    "far board data");
+  stackBlock(commands, page, BaseSerialSettingsConfig, serial.near, "near serial channels");
+  stackBlock(commands, page, BaseSerialSettingsConfigRemote, serial.far, "far serial channels");
+  stackBlock(commands, page, VDXConsoleTrigger, [TRIGGER_CLEAR, TRIGGER_CLEAR], "serial triggers cleared");
+  stackBlock(commands, page, VDXConsoleTrigger, [VDX_TRIGGER_ALL, VDX_TRIGGER_ALL], "serial triggers set");
+  stackWrite(commands, page, VDX_Lock_Offset, WRITE_LOCK_VALUE, STACK_LOCK);
 }
 
 function addDXCommands(commands, reader, descriptor) {
@@ -678,13 +712,14 @@ function addDXCommands(commands, reader, descriptor) {
   var cardMode = reader.readBytes(1);
   var serialAndLed = reader.readBytes(DX_STACK_LAYOUT.length - 1);
   var triggerBytes = wordBytes(DX_TRIGGER_ALL);
-  stackWrite(commands, page, DX_Unlock_Offs, WRITE_UNLOCK_VALUE);
-  stackBlock(commands, page, DX_Card_Mode_Trigger, [TRIGGER_CLEAR].concat(cardMode));
-  stackWrite(commands, page, DX_Card_Mode_Trigger, TRIGGER_SET);
+  stackWrite(commands, page, DX_Unlock_Offs, WRITE_UNLOCK_VALUE, STACK_UNLOCK);
+  stackBlock(commands, page, DX_Card_Mode_Trigger, [TRIGGER_CLEAR].concat(cardMode), "card mode");
+  stackWrite(commands, page, DX_Card_Mode_Trigger, TRIGGER_SET, "card mode trigger");
   stackBlock(commands, page, DX_Serial_Trigger,
-    triggerBytes.map(function () { return TRIGGER_CLEAR; }).concat(serialAndLed));
-  stackBlock(commands, page, DX_Serial_Trigger, triggerBytes);
-  stackWrite(commands, page, DX_Unlock_Offs, WRITE_LOCK_VALUE);
+    triggerBytes.map(function () { return TRIGGER_CLEAR; }).concat(serialAndLed),
+    "serial channels and LED option");
+  stackBlock(commands, page, DX_Serial_Trigger, triggerBytes, "serial triggers set");
+  stackWrite(commands, page, DX_Unlock_Offs, WRITE_LOCK_VALUE, STACK_LOCK);
 }
 
 STACK_COMMAND_BUILDERS[String(isEX)] = addEXCommands;
@@ -699,38 +734,137 @@ function stackCommandText(entry) {
 }
 
 // Sends the list one command at a time, each followed by the cards' pause. A command the unit
-// refuses or never answers is noted and the list goes on: every card's lock is still sent.
-function sendStackConfigCommands(commands, problems, onDone) {
-  stepCommands(commands, {
-    delayAfterSend: STACK_CONFIG_WRITE_PAUSE_MS,
-    onReply: function (entry, page, reg, count, status) {
-      if (status.failed) {
-        problems.push("Command '" + stackCommandText(entry) + "' failed\n");
-      }
-    },
-    onTimeout: function (entry, control) {
-      control.abandon();
-      // The host forgets the unanswered command, so its late reply is never taken for the next.
-      qtobj.flush();
-      set_comms_message("COMMAND TIMED OUT");
-      problems.push("Command '" + stackCommandText(entry) + "' timed out\n");
-      sendStackConfigCommands(commands.slice(commands.indexOf(entry) + 1), problems, onDone);
-    },
-    onDone: onDone
+// refuses or leaves unanswered is noted and the list goes on, so that every card's lock is still
+// sent; once the unit is lost nothing more is sent. `onEnd(cause)` runs after the last command
+// (cause null) or at the loss.
+function sendStackConfigCommands(commands, outcome, onEnd) {
+  var stepper = null;
+  var watch = watchUnit(function (cause) {
+    if (stepper) {
+      stepper.cancel();
+    }
+    // The host forgets the outstanding write, so that it holds up nothing after the loss.
+    qtobj.flush();
+    onEnd(cause);
   });
+  function send(list) {
+    outcome.started = true;
+    stepper = stepCommands(list, {
+      delayAfterSend: STACK_CONFIG_WRITE_PAUSE_MS,
+      onReply: function (entry, page, reg, count, status) {
+        watch.noteReply();
+        outcome.handled += 1;
+        if (status.failed) {
+          outcome.problems.push({ refused: true, text: "Command '" + stackCommandText(entry) + "' failed\n" });
+        } else {
+          outcome.reached.push(entry);
+        }
+      },
+      onTimeout: function (entry, control) {
+        control.abandon();
+        outcome.handled += 1;
+        set_comms_message("COMMAND TIMED OUT");
+        outcome.problems.push({ refused: false, text: "Command '" + stackCommandText(entry) + "' timed out\n" });
+        if (watch.noteTimeout()) {
+          return;
+        }
+        // The host forgets the unanswered command, so its late reply is never taken for the next.
+        qtobj.flush();
+        send(list.slice(list.indexOf(entry) + 1));
+      },
+      onDone: function () {
+        watch.end();
+        onEnd(null);
+      }
+    });
+  }
+  if (unitConnected()) {
+    send(commands);
+  } else {
+    watch.lost(boardStatusCause());
+  }
+}
+
+function listWords(words) {
+  return words.join(", ");
+}
+
+// One line per part of the stack: what of it reached the unit and what did not.
+function partProgressLine(part, entries, reached) {
+  var done = entries.filter(function (entry) {
+    return reached.indexOf(entry) >= 0;
+  });
+  var whats = function (list) {
+    return listWords(list.map(function (entry) {
+      return entry.what;
+    }));
+  };
+  if (done.length === entries.length) {
+    return part + ": configured (" + whats(done) + ")";
+  }
+  if (done.length === 0) {
+    return part + ": nothing reached the unit";
+  }
+  return part + ": " + whats(done) + " reached the unit; " + whats(entries.filter(function (entry) {
+    return done.indexOf(entry) < 0;
+  })) + " did not";
+}
+
+// What a load cut short by the unit's loss leaves on the unit, in words: the writes that reached
+// it, each part of the stack and the locks that could not be closed again (those of the parts
+// whose unlock had gone out).
+function partialLoadText(commands, outcome, cause) {
+  var parts = [];
+  commands.forEach(function (entry) {
+    if (parts.indexOf(entry.part) < 0) {
+      parts.push(entry.part);
+    }
+  });
+  // The write outstanding at the loss went out too, answered or not.
+  var sent = outcome.started ? commands.slice(0, outcome.handled + 1) : [];
+  var lines = parts.map(function (part) {
+    return partProgressLine(part, commands.filter(function (entry) {
+      return entry.part === part;
+    }), outcome.reached);
+  });
+  var open = parts.filter(function (part) {
+    var lock = commands.filter(function (entry) {
+      return entry.part === part && entry.what === STACK_LOCK;
+    })[0];
+    var started = sent.some(function (entry) {
+      return entry.part === part;
+    });
+    return started && outcome.reached.indexOf(lock) < 0;
+  });
+  var locks = open.length > 0 ?
+    "The locks could not be sent: " + listWords(open) + " may be left unlocked." :
+    "No write lock was left open.";
+  return "The unit was lost during the load (" + cause + "). " + outcome.reached.length + " of " +
+    commands.length + " writes reached the unit; the unit is partly configured:\n" +
+    lines.join("\n") + "\n" + locks + "\n";
 }
 
 function executeCommandList(commands) {
   setProcessingData(true, "Writing...");
   sessionStorage.setItem("wroteCommands", "true");
-  var problems = [];
-  sendStackConfigCommands(commands, problems, function () {
+  // problems: {refused, text} in the order they came.
+  var outcome = { started: false, handled: 0, reached: [], problems: [] };
+  sendStackConfigCommands(commands, outcome, function (cause) {
     setProcessingData(false);
-    if (problems.length === 0) {
+    // After a loss the unanswered writes are part of the account of what did not reach the unit.
+    var problems = outcome.problems.filter(function (problem) {
+      return !cause || problem.refused;
+    }).map(function (problem) {
+      return problem.text;
+    }).join("");
+    if (cause) {
+      problems = partialLoadText(commands, outcome, cause) + problems;
+    }
+    if (!problems) {
       window.location.reload();
       return;
     }
-    qtobj.alert_dialog("ERROR", problems.join(""), function () {
+    qtobj.alert_dialog("ERROR", problems, function () {
       window.location.reload();
     });
   });
