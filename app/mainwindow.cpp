@@ -9,7 +9,7 @@
 #include "pagehost/modulewidget.h"
 #include "projects/appprojects.h"
 #include "projects/projectsettings.h"
-#include "projects/scriptedprojectdialogs.h"
+#include "projects/iprojectdialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,7 +2,6 @@
 
 #include "pagehost/ipagehost.h"
 #include "pagehost/logging.h"
-#include "pagehost/scriptedpagedialogs.h"
 #include "projects/appprojects.h"
 #include "projects/projectsettings.h"
 #include "recording/gzipoutputfile.h"

@@ -1,12 +1,15 @@
 #pragma once
 // The dialogs a page opens through qtobj: native file dialogs and the confirm and alert boxes.
 // HtmlComms decides what is asked; an implementation only shows it. The application uses
-// QtPageDialogs, end-to-end tests ScriptedPageDialogs (createPageDialogs() picks one).
+// QtPageDialogs; test builds (VAREN_TEST_HOOKS) also have ScriptedPageDialogs, which
+// createPageDialogs() picks when VAREN_DIALOG_SCRIPT names a file.
 //
 // Thread: GUI thread only. Owner: HtmlComms (std::unique_ptr).
 #include "projects/ifiledialogs.h"
 
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -19,3 +22,6 @@ public:
     // A warning the user acknowledges with OK.
     virtual void alert(QWidget* parent, const QString& title, const QString& text) = 0;
 };
+
+// The dialogs HtmlComms uses unless told otherwise.
+std::unique_ptr<IPageDialogs> createPageDialogs();

@@ -1,5 +1,9 @@
 #include "pagehost/qtpagedialogs.h"
 
+#ifdef VAREN_TEST_HOOKS
+#include "pagehost/scriptedpagedialogs.h"
+#endif
+
 #include <QMessageBox>
 
 namespace {
@@ -28,4 +32,13 @@ bool QtPageDialogs::confirm(QWidget* parent, const QString& title, const QString
 void QtPageDialogs::alert(QWidget* parent, const QString& title, const QString& text)
 {
     askPlain(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
+}
+
+std::unique_ptr<IPageDialogs> createPageDialogs()
+{
+#ifdef VAREN_TEST_HOOKS
+    if (std::shared_ptr<DialogScript> script = DialogScript::fromEnvironment())
+        return std::make_unique<ScriptedPageDialogs>(std::move(script));
+#endif
+    return std::make_unique<QtPageDialogs>();
 }

@@ -17,10 +17,3 @@ void ScriptedPageDialogs::alert(QWidget*, const QString& title, const QString& t
     // Any answer acknowledges the warning; the record is what a test looks at.
     dialogScript().ask(QStringLiteral("alert"), title, text);
 }
-
-std::unique_ptr<IPageDialogs> createPageDialogs()
-{
-    if (std::shared_ptr<DialogScript> script = DialogScript::fromEnvironment())
-        return std::make_unique<ScriptedPageDialogs>(std::move(script));
-    return std::make_unique<QtPageDialogs>();
-}

@@ -3,8 +3,8 @@
 // "open", "save", "confirm" and "alert" lines. A question the script cannot answer is recorded
 // and answered as a cancel.
 //
-// createPageDialogs() is what HtmlComms uses unless told otherwise: these scripted dialogs when
-// VAREN_DIALOG_SCRIPT names a file, QtPageDialogs otherwise.
+// Built only into test builds (VAREN_TEST_HOOKS), where createPageDialogs() picks them when
+// VAREN_DIALOG_SCRIPT names a file.
 //
 // Thread: GUI thread only. Owner: HtmlComms (std::unique_ptr); the script is shared.
 #include "pagehost/ipagedialogs.h"
@@ -22,4 +22,3 @@ public:
 };
 
 // Scripted dialogs when the environment names a dialog script, else the real ones.
-std::unique_ptr<IPageDialogs> createPageDialogs();

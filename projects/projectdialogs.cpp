@@ -1,5 +1,9 @@
 #include "projects/projectdialogs.h"
 
+#ifdef VAREN_TEST_HOOKS
+#include "projects/scriptedprojectdialogs.h"
+#endif
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -57,4 +61,13 @@ bool ProjectDialogs::confirmCloseWithoutSaving(const QString& title, const QStri
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == close;
+}
+
+std::unique_ptr<IProjectDialogs> createProjectDialogs()
+{
+#ifdef VAREN_TEST_HOOKS
+    if (std::shared_ptr<DialogScript> script = DialogScript::fromEnvironment())
+        return std::make_unique<ScriptedProjectDialogs>(std::move(script));
+#endif
+    return std::make_unique<ProjectDialogs>();
 }

@@ -29,10 +29,3 @@ bool ScriptedProjectDialogs::confirmCloseWithoutSaving(const QString& title, con
 {
     return dialogScript().ask(QStringLiteral("unsaved"), title, text) == QLatin1String("close");
 }
-
-std::unique_ptr<IProjectDialogs> createProjectDialogs()
-{
-    if (std::shared_ptr<DialogScript> script = DialogScript::fromEnvironment())
-        return std::make_unique<ScriptedProjectDialogs>(std::move(script));
-    return std::make_unique<ProjectDialogs>();
-}

@@ -3,8 +3,8 @@
 // answer syntax): "open", "save", "project", "error" and "unsaved" lines. A question the script
 // cannot answer is recorded and answered as a cancel.
 //
-// createProjectDialogs() is what the application hands to AppProjects: these scripted dialogs
-// when VAREN_DIALOG_SCRIPT names a file, the real ProjectDialogs otherwise.
+// Built only into test builds (VAREN_TEST_HOOKS), where createProjectDialogs() picks them when
+// VAREN_DIALOG_SCRIPT names a file.
 //
 // Thread: GUI thread only. Owner: AppProjects (std::unique_ptr); the script is shared.
 #include "projects/iprojectdialogs.h"
@@ -24,4 +24,3 @@ public:
 };
 
 // Scripted dialogs when the environment names a dialog script, else the real ones.
-std::unique_ptr<IProjectDialogs> createProjectDialogs();

@@ -64,9 +64,12 @@ desktop-file-validate "$unpacked/usr/share/applications/example.rusk.VarenDiagno
   fail "invalid desktop entry"
 head -c 5 "$unpacked/usr/share/varen-diagnostics/help/3852-UMN-00042.pdf" | grep -q '%PDF-' ||
   fail "the manual is not a PDF"
-# Pages added from the environment would get the bridge's file access: the test hooks stay out.
-! grep -q VAREN_EXTRA_PAGES "$unpacked/usr/bin/varen-diagnostics" ||
-  fail "the program carries the test hooks (VAREN_EXTRA_PAGES)"
+# Pages added from the environment would get the bridge's file access, and a dialog script would
+# answer the technician's confirmations: the test hooks stay out.
+for hook in VAREN_EXTRA_PAGES VAREN_DIALOG_SCRIPT; do
+  ! grep -q "$hook" "$unpacked/usr/bin/varen-diagnostics" ||
+    fail "the program carries the test hooks ($hook)"
+done
 
 echo "package: $(basename "$deb")"
 echo "package size: $(stat -c %s "$deb") bytes"
