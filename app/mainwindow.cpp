@@ -8,8 +8,8 @@
 #include "modules/modulemanager.h"
 #include "pagehost/modulewidget.h"
 #include "projects/appprojects.h"
-#include "projects/projectsettings.h"
 #include "projects/iprojectdialogs.h"
+#include "projects/projectsettings.h"
 
 #include <QAction>
 #include <QCloseEvent>
