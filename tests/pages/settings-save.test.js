@@ -160,8 +160,9 @@ describe('settings save sequence', () => {
     assert.equal(alerts(page).length, 1);
     const [title, text] = alerts(page)[0];
     assert.equal(title, 'ERROR');
-    assert.match(text, /^Unable to save settings, please try again!\n/);
-    assert.match(text, /Not confirmed by the unit: FOS mode; Video error threshold$/);
+    assert.equal(text, 'Unable to save settings, please try again!\n' +
+      'Reached the unit: w 43 01 3C 06; w 43 01 01 01\n' +
+      'Not confirmed by the unit: FOS mode; Video error threshold');
     assert.equal(page.byId('plain').disabled, false);
     // The write's answer comes after all: nothing is sent again.
     page.bridge.emit('updatemoduledata', 'COMMAND SUCCESSFUL');
@@ -177,7 +178,8 @@ describe('settings save sequence', () => {
     const unit = new SettingsUnit();
     unit.silent = (command) => command === THRESHOLD || command === LOCK;
     unit.serve(page);
-    assert.match(alerts(page)[0][1], /Not confirmed by the unit: Video error threshold; w 43 01 00 06$/);
+    assert.match(alerts(page)[0][1],
+      /\nReached the unit: w 43 01 3C 06; w 43 01 01 01; FOS mode\nNot confirmed by the unit: Video error threshold; w 43 01 00 06$/);
   });
 
   test('input refused by the page: nothing is asked or written', async () => {

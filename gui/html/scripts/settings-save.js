@@ -93,12 +93,16 @@ function runSettingsSave(buildCommands, options) {
 
 function sendSettingsList(commands, opts) {
   var refused = [];
+  // What the unit acknowledged: after a time-out (a unit lost in the middle) the technician
+  // learns what did reach it.
+  var reached = [];
   stepCommands(commands, {
     delayAfterSend: opts.delayAfterSend,
     onReply: function (entry, page, reg, count, status) {
       if (status.failed) {
         refused.push(entry);
       } else {
+        reached.push(entry);
         cacheWrittenBytes(entry);
       }
     },
@@ -112,7 +116,7 @@ function sendSettingsList(commands, opts) {
       }));
       sendClosingEntries(rest, opts, function (closingFailures) {
         reportSettingsFailure(opts, "Unable to save settings, please try again!",
-          "Not confirmed by the unit: ", unconfirmed.concat(closingFailures), refused);
+          "Not confirmed by the unit: ", unconfirmed.concat(closingFailures), refused, reached);
       });
     },
     onDone: function () {
@@ -163,8 +167,11 @@ function sendClosingEntries(rest, opts, then) {
   });
 }
 
-function reportSettingsFailure(opts, summary, listTitle, unconfirmed, refused) {
+function reportSettingsFailure(opts, summary, listTitle, unconfirmed, refused, reached) {
   var lines = [summary];
+  if (reached && reached.length > 0) {
+    lines.push("Reached the unit: " + settingsEntryNames(reached));
+  }
   if (unconfirmed.length > 0) {
     lines.push(listTitle + settingsEntryNames(unconfirmed));
   }
