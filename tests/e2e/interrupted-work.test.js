@@ -59,7 +59,9 @@ describe('work cut short by a lost unit', { timeout: 900000 }, () => {
   });
 
   test('a snapshot whose unit goes during the reads writes nothing, and says so', async (t) => {
-    const app = await launchQmrStack(SCENARIO, { com: COM_SNAPSHOT });
+    // A unit that takes its time over each answer: the refresh lasts long enough to be cut short
+    // however fast or slow the machine.
+    const app = await launchQmrStack(SCENARIO, { com: COM_SNAPSHOT, unitArgs: ['--reply-delay', '150'] });
     await openAdvanced(app);
     // A snapshot the technician saved before: it must survive the failed save untouched.
     const file = path.join(dir, 'unit.json');
@@ -68,10 +70,11 @@ describe('work cut short by a lost unit', { timeout: 900000 }, () => {
     fs.writeFileSync(file, old);
 
     app.appendDialogAnswers([`save ${file}`, 'alert ok', 'alert ok']);
+    const since = await app.bridge.mark();
     await app.page.click('#save-button');
     await waitForProcessing(app, 'Refreshing register data...');
-    // A few pages in (the whole refresh takes about a minute), the unit goes.
-    await new Promise((resolve) => setTimeout(resolve, 4000));
+    // A few pages in (the whole refresh of 64 pages takes some 15 s from this unit), the unit goes.
+    await app.bridge.waitForEvents('replyrecvd', { since, count: 5, timeoutMs: 60000 });
     await app.page.screenshot('snapshot-reading');
     const stopped = Date.now();
     await app.unit(COM_SNAPSHOT).stop();

@@ -258,6 +258,14 @@ describe('a unit that refuses reads', () => {
     assert.equal(next.header.byId('module-border').className, 'status good');
   });
 
+  test('the advanced screen\'s reads of every page, some of which the unit lacks, say nothing', async () => {
+    const { page, header } = await openScreen({ path: '/html/K57-QMR/advanced.html' });
+    page.bridge.emit('board_status', 2);
+    for (const answer of '01'.repeat(8)) answerRead(page, answer === '1');
+    assert.equal(header.byId('unit-answers').textContent, '');
+    assert.equal(page.window.sessionStorage.getItem('readAnswers'), null);
+  });
+
   test('refused writes are a lock\'s business, not a refusing unit', async () => {
     const { page, header } = await openScreen();
     page.bridge.emit('board_status', 2);

@@ -320,7 +320,7 @@ function dispatchReply(text) {
   if (!stored.success) {
     return;
   }
-  if (stored.type === "v" && !onQMSScreen() && !onXfpMainView()) {
+  if (stored.type === "v" && !readsProbeTheUnit()) {
     noteReadAnswer(status.failed);
   }
   var shortForm = replyShortForm(stored);
@@ -362,6 +362,12 @@ function noteReadAnswer(refused) {
   var answers = (keptReadAnswers() + (refused ? "1" : "0")).slice(-READ_ANSWERS_KEPT);
   sessionStorage.setItem("readAnswers", answers);
   callHook("on_unit_answers", unitRefusal());
+}
+
+// Screens whose reads fail by design: the QMS2 and XFP screens probe for what the card holds, and
+// the advanced screens read every page (a snapshot reads all 64), including those the unit lacks.
+function readsProbeTheUnit() {
+  return onQMSScreen() || onXfpMainView() || isScreen(SCREENS.advanced);
 }
 
 // "" for a unit that takes its reads, else what the technician is told.

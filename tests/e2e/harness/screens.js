@@ -46,9 +46,9 @@ function readScreenInPage() {
 // The application on a simulated QMR link running `scenario` (a file of the simulator's
 // scenarios), with the stack view filled, on the 1024x768 view a technician has.
 async function launchQmrStack(launchApp, scenario, options = {}) {
-  const { com = 11, ...launchOptions } = options;
+  const { com = 11, unitArgs = [], ...launchOptions } = options;
   const app = await launchApp({
-    units: [{ board: 'qmr', com, args: ['--scenario', path.resolve(SCENARIOS_DIR, scenario)] }],
+    units: [{ board: 'qmr', com, args: ['--scenario', path.resolve(SCENARIOS_DIR, scenario), ...unitArgs] }],
     ...launchOptions,
   });
   await app.bridge.ready();
