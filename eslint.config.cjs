@@ -24,6 +24,11 @@ const PAGE_FOLDERS = [
   { folder: 'tests/e2e/pages', mountedAt: 'gui/html/test' },
 ];
 const CHANNEL_GLOBALS = { qt: 'readonly', QWebChannel: 'readonly' };
+// Libraries the build compiles into the pages from Debian's packages (app/resources.cmake), by the
+// address a page loads them from, with the globals they declare.
+const COMPILED_LIBRARY_GLOBALS = {
+  'qrc:/html/lib/chart.min.js': { Chart: 'readonly' },
+};
 
 function filesUnder(folder, suffix) {
   const full = path.join(ROOT, folder);
@@ -50,13 +55,14 @@ function scriptSource(page, mount, src) {
 function pagesWithScripts() {
   return PAGE_FOLDERS.flatMap((mount) => filesUnder(mount.folder, '.html').map((page) => {
     const html = fs.readFileSync(path.join(ROOT, page), 'utf8');
-    const scripts = [...html.matchAll(/<script[^>]*\ssrc="([^"]+)"/g)]
-      .map((match) => match[1])
+    const sources = [...html.matchAll(/<script[^>]*\ssrc="([^"]+)"/g)].map((match) => match[1]);
+    const libraries = sources.filter((src) => src in COMPILED_LIBRARY_GLOBALS);
+    const scripts = sources
       .filter((src) => !src.startsWith('qrc:'))
       .map((src) => scriptSource(page, mount, src));
     const missing = scripts.filter((script) => !fs.existsSync(path.join(ROOT, script)));
     if (missing.length) throw new Error(`${page} loads scripts that do not exist: ${missing.join(', ')}`);
-    return { page, html, scripts };
+    return { page, html, scripts, libraries };
   }));
 }
 
@@ -80,7 +86,8 @@ const sourceOf = new Map(pageScripts.map((file) => [file, fs.readFileSync(path.j
 // The globals a script may use: what the other scripts of each page that loads it declare.
 function sharedGlobalsOf(file) {
   const shared = {};
-  for (const { scripts } of pages.filter((p) => p.scripts.includes(file))) {
+  for (const { scripts, libraries } of pages.filter((p) => p.scripts.includes(file))) {
+    for (const library of libraries) Object.assign(shared, COMPILED_LIBRARY_GLOBALS[library]);
     for (const other of scripts.filter((script) => script !== file)) {
       for (const name of declared.get(other) || []) shared[name] = 'writable';
     }

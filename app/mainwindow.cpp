@@ -45,7 +45,7 @@ bool consoleHasFinished = false;
 void pointModuleAt(const ModuleBasePtr& module, const QString& portName)
 {
     module->onSetSerialPort(portName);
-    module->updatePorts(module->ports());
+    module->updatePorts(module->ports(), module->portKinds());
 }
 
 std::shared_ptr<MainWindow>& mainWindowStorage()

@@ -1,6 +1,8 @@
 # The resources compiled into varen-diagnostics:
 #   qrc:/html/...  the pages (gui/html) and Font Awesome's style sheet and fonts, copied at build
-#                  time from the system's fonts-font-awesome package into the build tree;
+#                  time from the system's fonts-font-awesome package into the build tree, and
+#                  Chart.js (qrc:/html/lib/chart.min.js, the Trends screen's plots) copied the
+#                  same way from libjs-chart.js;
 #   :/icons/...    the window icon and the pictures of the built-in module kinds, drawn from our
 #                  SVG sources (app/icons) by varen-svgrasteriser at build time.
 # The pages load Qt's web-channel client from Qt's own resource, qrc:///qtwebchannel/qwebchannel.js,
@@ -12,6 +14,11 @@
 set(font_awesome_dir /usr/share/fonts-font-awesome)
 if(NOT EXISTS ${font_awesome_dir}/css/font-awesome.min.css)
   message(FATAL_ERROR "Font Awesome 4 is missing: install the Debian package fonts-font-awesome")
+endif()
+
+set(chart_js /usr/share/javascript/chart.js/chart.min.js)
+if(NOT EXISTS ${chart_js})
+  message(FATAL_ERROR "Chart.js 3 is missing: install the Debian package libjs-chart.js")
 endif()
 
 set(pages_dir ${PROJECT_SOURCE_DIR}/gui/html)
@@ -68,8 +75,15 @@ foreach(file IN LISTS font_awesome_files)
   varen_qrc_entry(page_entries ${file} ${copy})
 endforeach()
 
+set(chart_js_copy ${generated_dir}/chart.js/chart.min.js)
+add_custom_command(OUTPUT ${chart_js_copy}
+  COMMAND ${CMAKE_COMMAND} -E copy ${chart_js} ${chart_js_copy}
+  DEPENDS ${chart_js}
+  COMMENT "Copying Chart.js")
+varen_qrc_entry(page_entries lib/chart.min.js ${chart_js_copy})
+
 varen_write_qrc(${generated_dir}/html.qrc /html "${page_entries}")
-varen_rcc(html ${generated_dir}/html.qrc ${page_files} ${font_awesome_copies})
+varen_rcc(html ${generated_dir}/html.qrc ${page_files} ${font_awesome_copies} ${chart_js_copy})
 
 # Icons -------------------------------------------------------------------------------------------
 add_executable(varen-svgrasteriser svgrasteriser.cpp)

@@ -242,11 +242,14 @@ std::vector<PortEntry> DeviceController::portList() const
     return ports;
 }
 
-bool DeviceController::onUsbEvent(unsigned, unsigned, const std::vector<unsigned>& numbers)
+bool DeviceController::onUsbEvent(
+    unsigned, unsigned, const std::vector<PortDiscovery::PresentPort>& present)
 {
     std::vector<PortEntry> scanList;
-    for (unsigned number : numbers)
-        scanList.push_back({ "COM" + std::to_string(number), static_cast<std::int32_t>(number) });
+    for (const auto& port : present) {
+        scanList.push_back({ "COM" + std::to_string(port.number),
+            static_cast<std::int32_t>(port.number), port.kind });
+    }
     bool hasStateDevice;
     {
         std::lock_guard<std::recursive_mutex> guard(devicesLock);
@@ -266,8 +269,9 @@ bool DeviceController::onUsbEvent(unsigned, unsigned, const std::vector<unsigned
 void DeviceController::run()
 {
     PortDiscovery::instance().startUsbWatcher(
-        [this](unsigned type, unsigned status, const std::vector<unsigned>& numbers) {
-            return onUsbEvent(type, status, numbers);
+        [this](unsigned type, unsigned status,
+            const std::vector<PortDiscovery::PresentPort>& present) {
+            return onUsbEvent(type, status, present);
         });
     if (hubAvailable && tdi::ChannelHub::start(hub) != status::Ok)
         std::cerr << "Failed to open Hal device" << std::endl;

@@ -1,7 +1,7 @@
 #pragma once
 // The heart of the console: owns every device, carries the console state, runs the loop that
-// services the devices, keeps the list of COM ports present, and owns the one message signal
-// through which all console output reaches the GUI.
+// services the devices, keeps the list of COM ports present (with the kind of each), and owns the
+// one message signal through which all console output reaches the GUI.
 //
 // Thread: requests arrive on the console thread (start and stop on the GUI thread); the loop
 // runs on the device-controller thread; onUsbEvent on the port watcher's threads; post on every
@@ -10,6 +10,7 @@
 #include "console/semaphore.h"
 #include "console/thread.h"
 #include "tdi/channelhub.h"
+#include "tdi/platform/portregistry.h"
 
 #include <boost/signals2/signal.hpp>
 
@@ -52,7 +53,8 @@ public:
     tdi::ChannelHub* hubHandle() const { return hubAvailable ? hub : nullptr; }
     std::vector<PortEntry> portList() const;
 
-    bool onUsbEvent(unsigned type, unsigned status, const std::vector<unsigned>& ports);
+    bool onUsbEvent(unsigned type, unsigned status,
+        const std::vector<tdi::platform::PortRegistry::PresentPort>& ports);
 
 protected:
     void run() override;

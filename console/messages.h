@@ -1,6 +1,7 @@
 #pragma once
 // The vocabulary shared by the console and the GUI: device ids, message types and their payload
 // records, request ids and their records, console states and decoded-item kinds.
+#include "tdi/platform/portkind.h"
 #include "tdi/types.h"
 
 #include <cstdint>
@@ -90,6 +91,7 @@ struct PortEntry
 {
     std::string name; // "COM" + number
     std::int32_t number = 0;
+    tdi::platform::PortKind kind = tdi::platform::PortKind::Other;
 };
 
 struct PortListMessage

@@ -1,7 +1,5 @@
 #include "console/portdiscovery.h"
 
-#include "tdi/platform/portregistry.h"
-
 #include <chrono>
 
 namespace console {
@@ -67,7 +65,7 @@ void PortDiscovery::stopUsbWatcher()
 bool PortDiscovery::scanPorts(unsigned type, unsigned status)
 {
     std::lock_guard<std::mutex> scanGuard(scanLock);
-    lastScan = tdi::platform::PortRegistry::instance().presentPorts();
+    lastScan = tdi::platform::PortRegistry::instance().presentPortsWithKinds();
     Callback onScan;
     {
         std::lock_guard<std::mutex> guard(lock);

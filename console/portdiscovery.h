@@ -5,6 +5,7 @@
 //
 // Thread: start and stop from the device-controller thread or at exit; scans run on the
 // watcher's threads and are serialised. Owner: process-wide (static storage).
+#include "tdi/platform/portregistry.h"
 #include "tdi/platform/portwatcher.h"
 
 #include <condition_variable>
@@ -18,8 +19,10 @@ namespace console {
 class PortDiscovery
 {
 public:
-    // (device type, status: 0 start-up scan or arrival, 1 removal, port numbers) -> any present
-    using Callback = std::function<bool(unsigned, unsigned, const std::vector<unsigned>&)>;
+    using PresentPort = tdi::platform::PortRegistry::PresentPort;
+    // (device type, status: 0 start-up scan or arrival, 1 removal, ports and their kinds) -> any
+    // present
+    using Callback = std::function<bool(unsigned, unsigned, const std::vector<PresentPort>&)>;
 
     static PortDiscovery& instance();
 
@@ -40,7 +43,7 @@ private:
     bool stopRequested = false;
     bool started = false;
     Callback callback;
-    std::vector<unsigned> lastScan;
+    std::vector<PresentPort> lastScan;
     std::thread startupThread;
     tdi::platform::PortWatcher watcher;
 };

@@ -346,11 +346,14 @@ void ModuleBase::onCommandTimeout()
 
 void ModuleBase::onSetSerialPort(const QString& portName)
 {
+    // Whatever is asked for, "<None>" and the port chosen already included, is the user's choice.
+    chosenAutomatically = false;
     choosePort(portName.toStdString(), SerialConfig {}.openSettleMs);
 }
 
 void ModuleBase::choosePort(const std::string& name, tdi::UInt32 openSettleMs)
 {
+    awaitsFirstChoice = false;
     if (name == selectedPortName)
         return;
     const bool leavingAnOpenPort = portState == EPortStatus::Open;
@@ -386,8 +389,36 @@ void ModuleBase::onSetBaudRate(int baudRate)
     requests.setProperty(ReqBaudRate, static_cast<tdi::UInt32>(baudRate));
 }
 
-void ModuleBase::updatePorts(const QStringList& newPorts)
+// Only a module that has never had a port: a project naming one, even one that is missing, keeps
+// it, and a user who chose "<None>" has chosen.
+bool ModuleBase::takesOnlyUnitPort(const QStringList& newPorts, const QString& onlyUnitPort) const
 {
+    const bool noPort = selectedPortName.empty() || selectedPortName == NoPortName;
+    return awaitsFirstChoice && noPort && !onlyUnitPort.isEmpty()
+        && onlyUnitPort != QString::fromStdString(NoPortName) && newPorts.contains(onlyUnitPort);
+}
+
+void ModuleBase::announcePorts()
+{
+    emit portsUpdated(portList, QString::fromStdString(selectedPortName),
+        static_cast<int>(serialConfig.baudRate), portKindNames, chosenAutomatically);
+}
+
+void ModuleBase::updatePorts(
+    const QStringList& newPorts, const QVariantMap& kinds, const QString& onlyUnitPort)
+{
+    portKindNames = kinds;
+    // The project takes the port as it takes one chosen by hand; the pages learn the choice
+    // with the list.
+    if (takesOnlyUnitPort(newPorts, onlyUnitPort)) {
+        qCDebug(lcModules).noquote()
+            << QStringLiteral("Port %1 chosen: the only unit port present").arg(onlyUnitPort);
+        portList = newPorts;
+        choosePort(onlyUnitPort.toStdString(), SerialConfig {}.openSettleMs);
+        chosenAutomatically = true;
+        announcePorts();
+        return;
+    }
     const std::string wanted = selectedPortName.empty() ? moduleSettings->port() : selectedPortName;
     const QString wantedName = QString::fromStdString(wanted);
     const bool wasListed = portList.contains(wantedName);
@@ -406,8 +437,7 @@ void ModuleBase::updatePorts(const QStringList& newPorts)
         = !isListed && selectedPortName.empty() && !wanted.empty() && wanted != NoPortName;
     if (missing)
         selectedPortName = wanted;
-    emit portsUpdated(portList, QString::fromStdString(selectedPortName),
-        static_cast<int>(serialConfig.baudRate));
+    announcePorts();
     if (missing)
         setPortStatus(EPortStatus::Closed, wantedName);
     // A port stored in a project that was just loaded takes effect once it is present.
@@ -545,6 +575,7 @@ void ModuleBase::loadSettings(const boost::property_tree::ptree& entry)
 {
     if (const auto settings = entry.get_child_optional("settings"))
         moduleSettings->read(*settings);
+    awaitsFirstChoice = moduleSettings->port() == NoPortName;
 }
 
 void ModuleBase::saveSettings(boost::property_tree::ptree& entry) const

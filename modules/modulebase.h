@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <deque>
 #include <memory>
@@ -72,8 +73,13 @@ public:
 
     ~ModuleBase() override;
 
-    // A new port list from the module manager ("<None>" first).
-    void updatePorts(const QStringList& newPorts);
+    // A new port list from the module manager ("<None>" first), the kind of each port (port name
+    // -> "usb", "acm", "simulated", "uart" or "other"), and the one port of the list a unit may be
+    // on, if there is exactly one (empty otherwise, or when the manager leaves the choice to the
+    // user). That port is chosen as if by hand while the module awaits its first choice: its
+    // project named no port and no port has been chosen for it since it was made.
+    void updatePorts(const QStringList& newPorts, const QVariantMap& kinds = {},
+        const QString& onlyUnitPort = {});
     // The "settings" element of the module's project entry.
     void loadSettings(const boost::property_tree::ptree& entry);
     void saveSettings(boost::property_tree::ptree& entry) const;
@@ -83,6 +89,9 @@ public:
     const std::shared_ptr<ModuleDescriptor>& descriptor() const { return moduleDescriptor; }
     const std::shared_ptr<ModuleSettings>& settings() const { return moduleSettings; }
     const QStringList& ports() const { return portList; }
+    const QVariantMap& portKinds() const { return portKindNames; }
+    // The selected port was chosen by the module itself, as the only unit port present.
+    bool portChosenAutomatically() const { return chosenAutomatically; }
     const std::string& selectedPort() const { return selectedPortName; }
     int selectedBaudRate() const { return static_cast<int>(serialConfig.baudRate); }
     EPortStatus currentPortStatus() const { return portState; }
@@ -93,7 +102,8 @@ public:
     virtual int decoderKind() const = 0;
 
 signals:
-    void portsUpdated(QStringList ports, QString selectedPort, int selectedBaudRate);
+    void portsUpdated(QStringList ports, QString selectedPort, int selectedBaudRate,
+        QVariantMap portKinds, bool chosenAutomatically);
     void readrecvd(QString jsonArray);
     void datarecvd(QString jsonData);
     void showInfoMsg(QString msg);
@@ -134,6 +144,8 @@ private:
     void onReply(const char* bytes, int length);
     void onPortStatusMessage(const console::PortStatusMessage& message);
     void choosePort(const std::string& name, tdi::UInt32 openSettleMs);
+    bool takesOnlyUnitPort(const QStringList& newPorts, const QString& onlyUnitPort) const;
+    void announcePorts();
     void setPortStatus(EPortStatus status, const QString& portName);
     void setBoardStatus(EBoardStatus status);
     void dropToLost();
@@ -154,6 +166,10 @@ private:
     std::shared_ptr<ModuleDescriptor> moduleDescriptor;
     std::shared_ptr<ModuleSettings> moduleSettings;
     QStringList portList;
+    QVariantMap portKindNames;
+    // No port has been chosen since the module was made, and its project named none.
+    bool awaitsFirstChoice = true;
+    bool chosenAutomatically = false;
     console::SerialConfig serialConfig;
     std::string selectedPortName;
     bool openRequested = false;

@@ -22,12 +22,35 @@ int usableDeviceId(int savedId)
     return savedId >= 0 && savedId < StateDeviceId ? savedId : -1;
 }
 
+bool mayHoldUnit(tdi::platform::PortKind kind)
+{
+    using tdi::platform::PortKind;
+    return kind == PortKind::Usb || kind == PortKind::Acm || kind == PortKind::Simulated;
+}
+
+// The one port a unit can be on, or empty when there is none or more than one to choose from.
+QString soleUnitPort(const std::vector<PortEntry>& ports)
+{
+    QString found;
+    for (const PortEntry& entry : ports) {
+        if (!mayHoldUnit(entry.kind))
+            continue;
+        if (!found.isEmpty())
+            return QString();
+        found = QString::fromStdString(entry.name);
+    }
+    return found;
+}
+
 } // namespace
 
 std::shared_ptr<ModuleManager> ModuleManager::instance()
 {
-    static const auto manager
-        = std::make_shared<ModuleManager>(QCoreApplication::applicationDirPath());
+    static const auto manager = [] {
+        auto made = std::make_shared<ModuleManager>(QCoreApplication::applicationDirPath());
+        made->setChoosesOnlyUnitPort(true);
+        return made;
+    }();
     return manager;
 }
 
@@ -179,7 +202,18 @@ void ModuleManager::onModuleRegistered(tdi::UInt32 deviceId)
     if (found == moduleList.end())
         return;
     registered.insert(found->get());
-    (*found)->updatePorts(portNames);
+    handPortsTo(*found);
+}
+
+// A port another module of the project is on is not offered: two modules on one port would
+// fight over it.
+void ModuleManager::handPortsTo(const ModuleBasePtr& module) const
+{
+    const std::string offered = onlyUnitPort.toStdString();
+    const bool taken = std::any_of(moduleList.begin(), moduleList.end(),
+        [&](const ModuleBasePtr& other) { return other->selectedPort() == offered; });
+    const bool offer = choosesOnlyUnitPort && !taken;
+    module->updatePorts(portNames, portKindNames, offer ? onlyUnitPort : QString());
 }
 
 void ModuleManager::onPortList(const PortListMessage& message)
@@ -191,16 +225,22 @@ void ModuleManager::onPortList(const PortListMessage& message)
 void ModuleManager::applyPortList(const std::vector<PortEntry>& ports)
 {
     QStringList names;
-    for (const PortEntry& entry : ports)
-        names << QString::fromStdString(entry.name);
+    QVariantMap kinds;
+    for (const PortEntry& entry : ports) {
+        const QString name = QString::fromStdString(entry.name);
+        names << name;
+        kinds.insert(name, QString::fromLatin1(tdi::platform::portKindName(entry.kind)));
+    }
     names.sort(Qt::CaseInsensitive);
     names.prepend(QString::fromStdString(NoPortName));
     portNames = names;
+    portKindNames = kinds;
+    onlyUnitPort = soleUnitPort(ports);
     // A copy: a receiver of a module's signals may remove modules meanwhile.
     const auto modules = moduleList;
     for (const ModuleBasePtr& module : modules) {
         if (registered.count(module.get()))
-            module->updatePorts(portNames);
+            handPortsTo(module);
     }
 }
 

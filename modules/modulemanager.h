@@ -4,6 +4,13 @@
 // when the console reports the device, keeps one module selected, hands the sorted port list to
 // every module, and writes and reads the project's module entries.
 //
+// The program's own manager (instance()) also chooses a port for a module that has none: when the
+// list holds exactly one port a unit can be on (a USB serial adapter, an ACM device or a simulated
+// unit's link; never a built-in UART, which laptops and docks have with no unit on it), a module
+// whose project named no port and that nobody has chosen a port for takes it (see
+// ModuleBase::updatePorts). A manager made by itself leaves every choice to its caller unless told
+// otherwise (setChoosesOnlyUnitPort).
+//
 // Wiring (done once by the entry function): the client bridge is built with the manager, then
 // attachClient(client) registers every new module with the bridge and lets the manager reset the
 // console. The projects layer calls resetForNewProject() (instead of removeAllModules()) when a
@@ -22,6 +29,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -54,6 +62,9 @@ public:
     const ModuleBasePtr& selectedModule() const { return selected; }
     // "<None>" followed by the present ports, sorted without regard to case.
     const QStringList& ports() const { return portNames; }
+    // Port name -> kind ("usb", "acm", "simulated", "uart", "other") of the present ports.
+    const QVariantMap& portKinds() const { return portKindNames; }
+    void setChoosesOnlyUnitPort(bool chooses) { choosesOnlyUnitPort = chooses; }
 
     // Also forgets the entries kept for module types without a descriptor.
     void removeAllModules();
@@ -101,6 +112,7 @@ private:
     void onModuleRegistered(tdi::UInt32 deviceId);
     void onPortList(const console::PortListMessage& message);
     void applyPortList(const std::vector<console::PortEntry>& ports);
+    void handPortsTo(const ModuleBasePtr& module) const;
     void finishReset();
     void addModule(const ModuleBasePtr& module);
     ModuleBasePtr createModule(tdi::UInt32 deviceType, tdi::UInt16 deviceId) const;
@@ -116,6 +128,9 @@ private:
     Descriptors moduleDescriptors;
     ModuleBasePtr selected;
     QStringList portNames;
+    QVariantMap portKindNames;
+    QString onlyUnitPort; // empty unless the list holds exactly one port a unit can be on
+    bool choosesOnlyUnitPort = false;
     std::list<Creation> creations; // a list: answers refer to the entries by address
     QPointer<gui::Client> client;
     bool consoleLive = false; // a state message arrived, so the console's loop runs

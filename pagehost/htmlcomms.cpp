@@ -125,16 +125,22 @@ void HtmlComms::announceSoundSetting()
     emit sound_enabled(enabled ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-QString HtmlComms::portListJson(
-    const QStringList& ports, const QString& selectedPort, int selectedBaudRate)
+QString HtmlComms::portListJson(const QStringList& ports, const QString& selectedPort,
+    int selectedBaudRate, const QVariantMap& portKinds, bool chosenAutomatically)
 {
     QStringList names;
     for (const QString& port : ports)
         names << jsonString(port);
+    QStringList kinds;
+    for (auto kind = portKinds.begin(); kind != portKinds.end(); ++kind)
+        kinds << jsonString(kind.key()) + QLatin1Char(':') + jsonString(kind.value().toString());
     return QStringLiteral("{\"selected\":") + jsonString(selectedPort)
         + QStringLiteral(", \"baudrate\":\"") + QString::number(selectedBaudRate)
         + QStringLiteral("\", \"ports\":[") + names.join(QStringLiteral(", "))
-        + QStringLiteral("]}");
+        + QStringLiteral("], \"kinds\":{") + kinds.join(QStringLiteral(", "))
+        + QStringLiteral("}, \"chosenAutomatically\":")
+        + (chosenAutomatically ? QStringLiteral("true") : QStringLiteral("false"))
+        + QStringLiteral("}");
 }
 
 void HtmlComms::qdebug(const QString& info)
@@ -519,10 +525,11 @@ void HtmlComms::on_portStatus(EPortStatus status, const QString& portName)
     emit port_status(static_cast<int>(status), portName);
 }
 
-void HtmlComms::on_portsUpdated(
-    const QStringList& ports, const QString& selectedPort, int selectedBaudRate)
+void HtmlComms::on_portsUpdated(const QStringList& ports, const QString& selectedPort,
+    int selectedBaudRate, const QVariantMap& portKinds, bool chosenAutomatically)
 {
-    emit ports_updated(portListJson(ports, selectedPort, selectedBaudRate));
+    emit ports_updated(
+        portListJson(ports, selectedPort, selectedBaudRate, portKinds, chosenAutomatically));
 }
 
 QString HtmlComms::runFileDialog(FileDialog kind, const QString& caption, const QString& filter,

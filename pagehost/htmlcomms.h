@@ -11,6 +11,11 @@
 // remember their directory per kind of file in the settings group "dialogs"; and the replay of a
 // recording (load_recording, replay_*), which lives here so that it outlives screen changes.
 //
+// It also keeps the module's link history (history_*, see history::HistoryStore), fed by the
+// page runtime and read by the Trends screen; it outlives screen changes for the same reason. A
+// unit the runtime names differently (history_begin) starts a new one. While a recording is
+// open the history read and exported is the recording's.
+//
 // Every text that crosses between host and pages is formatted here. Page-facing names use lower
 // case with underscores because the page scripts call them by these names.
 //
@@ -28,6 +33,7 @@
 //
 // Thread: GUI thread (web channel calls arrive there). Owner: the module web view
 // (std::unique_ptr, no QObject parent); destroying it closes the files the pages left open.
+#include "history/historystore.h"
 #include "modules/modulebase.h"
 #include "pagehost/ipagedialogs.h"
 #include "recording/outputfile.h"
@@ -36,6 +42,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <map>
 #include <memory>
@@ -59,6 +66,11 @@ public:
     // or in UTF-16; a larger file is refused unread, so that it never fills the memory or the
     // web channel.
     static constexpr qint64 MaxTextFileBytes = 4 * 1024 * 1024;
+    // What the export slots return when the technician cancelled the save dialog.
+    static constexpr const char* ExportCancelled = "cancelled";
+    // A picture larger than this (as its data URL) is refused; the Trends screen's plots are far
+    // smaller.
+    static constexpr int MaxPictureUrlBytes = 64 * 1024 * 1024;
 
     explicit HtmlComms(QObject* parent = nullptr);
     ~HtmlComms() override;
@@ -76,11 +88,13 @@ public:
     void resetReplyBacklog();
     bool isReplyBacklogFull() const { return backlogFull; }
 
-    // The ports_updated text: {"selected":"COM1", "baudrate":"115200", "ports":["<None>", "COM1"]}
-    // (built by hand in exactly this layout; a quote, backslash or control character in a name is
-    // escaped so that the text stays valid JSON).
-    static QString portListJson(
-        const QStringList& ports, const QString& selectedPort, int selectedBaudRate);
+    // The ports_updated text: {"selected":"COM1", "baudrate":"115200", "ports":["<None>", "COM1"],
+    // "kinds":{"COM1":"usb"}, "chosenAutomatically":false} (built by hand in exactly this layout;
+    // a quote, backslash or control character in a name is escaped so that the text stays valid
+    // JSON). "kinds" names the kind of each present port, "chosenAutomatically" says that the
+    // module chose the selected port itself, as the only port a unit can be on.
+    static QString portListJson(const QStringList& ports, const QString& selectedPort,
+        int selectedBaudRate, const QVariantMap& portKinds, bool chosenAutomatically);
 
 signals:
     // For the pages.
@@ -110,6 +124,11 @@ signals:
     void replay_position(QString json);
     // A recording was opened from the window's menu (load_recording's text).
     void replay_opened(QString json);
+    // The link history: a sample or an event kept (their compact JSON), the count of alarms
+    // the technician has not looked at.
+    void history_appended(QString sampleJson);
+    void history_event(QString eventJson);
+    void history_unseen_changed(int count);
     // For the module web view: a page asks for the module's state again.
     void stateRequested();
     // For the module: whether the page has ReplyWindow replies waiting (polling holds).
@@ -181,6 +200,24 @@ public slots:
     void replay_speed(int factor);
     void close_recording();
 
+    // Link history. history_begin: {"board","port","unit","series":[descriptions]}; a board or
+    // unit other than the history's starts a new history (the port is not part of a unit's
+    // identity). Samples, events and limits as history::HistoryStore takes them.
+    void history_begin(const QString& unitJson);
+    void history_append(const QString& sampleJson);
+    void history_add_events(const QString& eventsJson);
+    void history_limits(const QString& limitsJson);
+    // history::HistoryStore::readJson of the live history, or of the recording being replayed.
+    QString history_read(double fromMs, double toMs);
+    int history_unseen_alarms();
+    void history_mark_seen();
+    // Ask where to save, then write the CSV of the series named (a JSON array of keys; all when
+    // empty) or of the events, or the PNG of a "data:image/png;base64," URL. "" when written,
+    // ExportCancelled when the dialog was cancelled, else why the file was not written.
+    QString history_export_csv(double fromMs, double toMs, const QString& seriesKeysJson);
+    QString history_export_events();
+    QString save_picture(const QString& pngDataUrl);
+
     // The window's "Open Recording…": loads path and tells the page (replay_opened); false with
     // the reason when the file is refused.
     bool openRecording(const QString& filePath, QString& error);
@@ -193,8 +230,8 @@ public slots:
     void on_setproperty(const QString& prop, const QString& value);
     void on_boardStatus(EBoardStatus boardStatus);
     void on_portStatus(EPortStatus status, const QString& portName);
-    void on_portsUpdated(
-        const QStringList& ports, const QString& selectedPort, int selectedBaudRate);
+    void on_portsUpdated(const QStringList& ports, const QString& selectedPort,
+        int selectedBaudRate, const QVariantMap& portKinds, bool chosenAutomatically);
 
 private:
     enum class FileDialog { Open, Save };
@@ -206,6 +243,9 @@ private:
     int freeHandle() const;
     void updateReplyBacklog();
     void onReplyStall();
+    const history::HistoryStore& shownHistory() const;
+    QString exportFile(const QString& caption, const QString& filter, const QString& proposedName,
+        const QByteArray& bytes);
 
     IPageHost* host = nullptr;
     std::unique_ptr<IPageDialogs> dialogs;
@@ -219,4 +259,6 @@ private:
     int repliesWaiting = 0;
     bool backlogFull = false;
     QTimer stallTimer;
+    history::HistoryStore liveHistory;
+    QString historyUnit; // the board and unit the live history is of
 };

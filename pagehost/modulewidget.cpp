@@ -2,6 +2,7 @@
 
 #include "pagehost/logging.h"
 #include "pagehost/modulewebpage.h"
+#include "pagehost/pagevisibility.h"
 
 #include <QGridLayout>
 #include <QMetaEnum>
@@ -121,6 +122,8 @@ void ModuleWidget::buildView()
     // Pages play their alarm sounds without waiting for a click.
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     view->setPage(page);
+    // A minimised window's page draws nothing (and says so to its scripts), yet keeps polling.
+    new PageVisibility(view);
     gridLayout->addWidget(view, 0, 0);
     page->setBackgroundColor(QColor(170, 170, 170));
 
@@ -199,7 +202,8 @@ bool ModuleWidget::isHomePage() const
 void ModuleWidget::updatePage()
 {
     const QString selectedPort = QString::fromStdString(module->selectedPort());
-    emit module->portsUpdated(module->ports(), selectedPort, module->selectedBaudRate());
+    emit module->portsUpdated(module->ports(), selectedPort, module->selectedBaudRate(),
+        module->portKinds(), module->portChosenAutomatically());
     comms->announceSoundSetting();
     comms->on_boardStatus(module->currentBoardStatus());
     comms->on_portStatus(module->currentPortStatus(), selectedPort);

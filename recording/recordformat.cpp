@@ -30,6 +30,10 @@ RecordKind kindOf(const QString& description)
         return RecordKind::Session;
     if (description == QLatin1String("end"))
         return RecordKind::End;
+    if (description == QLatin1String("sample"))
+        return RecordKind::Sample;
+    if (description == QLatin1String("event"))
+        return RecordKind::Event;
     return RecordKind::Other;
 }
 
@@ -333,6 +337,8 @@ bool parseRecord(const QByteArray& line, Record& record, QString& error)
     record.board = object.value(QLatin1String("board")).toString();
     record.port = object.value(QLatin1String("port")).toString();
     record.unit = object.value(QLatin1String("unit")).toString();
+    if (record.kind == RecordKind::Sample || record.kind == RecordKind::Event)
+        record.object = object;
     return true;
 }
 

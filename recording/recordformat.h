@@ -8,10 +8,13 @@
 // Kinds: "header" (the cached pages when the recording started), "delta" (one page as a reply
 // left it), and the kinds a session recording adds, which carry an empty "state" so that a
 // reader of the plain log skips them: "session" (board type, port, unit), "status" (the board
-// status word at a change) and "end" (written by a clean stop).
+// status word at a change), "end" (written by a clean stop), and the link history's "sample"
+// (member "sample": {"t", "v"}; "series" and "limits" when they changed) and "event" (member
+// "event").
 //
 // Thread: any (plain functions and values). Owner: callers own what they parse.
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <array>
@@ -39,7 +42,7 @@ using PageCells = std::array<qint16, RegistersPerPage>;
 // The register cache as it was at one moment.
 using CacheState = std::map<PageKey, PageCells>;
 
-enum class RecordKind { Header, Delta, Session, Status, End, Other };
+enum class RecordKind { Header, Delta, Session, Status, End, Sample, Event, Other };
 
 struct PageEntry
 {
@@ -57,6 +60,8 @@ struct Record
     QString board;
     QString port;
     QString unit;
+    // The whole record of a sample or event record (empty otherwise).
+    QJsonObject object;
 };
 
 // Parses one line (without its line end). On failure returns false and says why in `error`, in

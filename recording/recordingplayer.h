@@ -36,6 +36,8 @@ public:
     static QByteArray failureJson(const QString& error);
     void close();
     bool isActive() const { return reader != nullptr; }
+    // The recording's samples and events; null without a replay.
+    const history::HistoryStore* history() const { return reader ? &reader->history() : nullptr; }
 
     // {"ok":true,"active":true,"path","board","startMs","endMs","start","end","gaps":[[from,to]],
     //  "damage"}, or {"active":false} without a replay.

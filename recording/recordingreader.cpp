@@ -1,6 +1,7 @@
 #include "recording/recordingreader.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <algorithm>
 
@@ -89,6 +90,7 @@ void RecordingReader::noteRecord(const Record& record, qint64& previousMs)
     previousMs = lastMs = record.timeMs;
     if (record.kind == RecordKind::Session && session.board.isEmpty())
         session = record;
+    noteHistory(record);
     if (record.kind != RecordKind::Status)
         return;
     statuses.push_back(StatusChange { record.timeMs, record.board });
@@ -96,6 +98,19 @@ void RecordingReader::noteRecord(const Record& record, qint64& previousMs)
         openGapFrom = record.timeMs;
     if (record.board == Connected)
         closeOpenGap();
+}
+
+void RecordingReader::noteHistory(const Record& record)
+{
+    if (record.kind == RecordKind::Event) {
+        recordedHistory.addEvent(record.object.value(QLatin1String("event")).toObject());
+        return;
+    }
+    if (record.kind != RecordKind::Sample)
+        return;
+    recordedHistory.setSeries(record.object.value(QLatin1String("series")).toArray());
+    recordedHistory.setLimits(record.object.value(QLatin1String("limits")).toObject());
+    recordedHistory.appendSample(record.object.value(QLatin1String("sample")).toObject());
 }
 
 void RecordingReader::noteDamage(qint64 line, const QString& reason)

@@ -12,17 +12,22 @@
 // As on the screens, a unit connected again starts from an empty cache: the pages read before
 // the connection are gone until read again (another unit may be on the port).
 //
+// The link history's sample and event records are gathered while indexing (history()), so the
+// Trends screen gets a whole recording at once.
+//
 // A recording is a file whose first line is a header record. Records after damage (a line that
 // is not a record, compressed data cut short or corrupt) are not used; `damage()` says where it
 // stopped in words for the technician.
 //
 // Thread: any, one at a time. Owner: the replay player, or the simulated unit serving a
 // recording.
+#include "history/historystore.h"
 #include "recording/lineinput.h"
 #include "recording/recordformat.h"
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,6 +40,9 @@ public:
     static constexpr qint64 SilenceGapMs = 10 * 1000;
     // A plain file gets a checkpoint after this many bytes.
     static constexpr qint64 PlainCheckpointBytes = 1024 * 1024;
+    // A recording's history is kept whole, however long, up to this much (about a week of a
+    // fully fitted unit); beyond it the oldest samples go.
+    static constexpr qint64 HistoryMaxBytes = 7 * history::HistoryStore::MaxBytes;
 
     struct Gap
     {
@@ -61,6 +69,8 @@ public:
     QString port() const { return session.port; }
     QString unit() const { return session.unit; }
     const std::vector<Gap>& gaps() const { return gapList; }
+    // The samples and events recorded.
+    const history::HistoryStore& history() const { return recordedHistory; }
 
     // The register cache at moment ms (clamped to the recording), with every record up to and
     // including that moment applied.
@@ -87,6 +97,7 @@ private:
     void index(LineInput& input);
     void noteRecord(const Record& record, qint64& previousMs);
     void noteDamage(qint64 line, const QString& reason);
+    void noteHistory(const Record& record);
     void closeOpenGap();
     void addGap(qint64 fromMs, qint64 toMs);
     bool resetCursorTo(const Checkpoint& checkpoint);
@@ -105,6 +116,7 @@ private:
     std::vector<Checkpoint> checkpoints;
     std::vector<StatusChange> statuses;
     std::vector<Gap> gapList;
+    history::HistoryStore recordedHistory { std::numeric_limits<qint64>::max(), HistoryMaxBytes };
     qint64 openGapFrom = -1; // a status other than Connected began here
 
     // Where replay stands: the cache after every record up to the next one.

@@ -6,10 +6,14 @@ source scripts/prerequisites.sh
 install_prerequisites
 cmake -S . -B build -G Ninja -DVAREN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$(nproc)" --target bench_processor bench_roundtrip bench_recording \
-  varen-unitsim varen-diagnostics
+  bench_history varen-unitsim varen-diagnostics
 build/bench/bench_processor
 # A day of polling as a session recording: size on disk, opening for replay, seeking.
 build/bench/bench_recording 24
+# A unit-day of link history: cost per sample, memory, the whole-day read and the CSV export;
+# and the page runtime's cost per reply with the history kept (jsdom, the real page scripts).
+build/bench/bench_history 24
+(cd tests/pages && npm ci --silent) && NODE_PATH=tests/pages/node_modules node bench/pages/history-feed.js
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 unitsim=$PWD/build/tools/unitsim/varen-unitsim
@@ -64,6 +68,11 @@ VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
 # minutes (VAREN_BENCH_SOAK_MINUTES=60 for the hour's figure), sampled every minute.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
   NODE_PATH=$packages/node_modules node bench/e2e/soak.js
+
+# What watching costs: every polling screen of every board at the line rate, its polling pass
+# against a plain serial script on a twin unit, and the program's CPU shown and unmapped.
+VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \
+  NODE_PATH=$packages/node_modules node bench/e2e/screencost.js
 
 # What a session recording costs the stack view's polling pass, and its bytes per hour.
 VAREN_APP=$PWD/build/app/varen-diagnostics VAREN_UNITSIM=$unitsim \

@@ -6,7 +6,7 @@ VAREN_PACKAGES=(
   qtbase5-dev qtbase5-dev-tools
   libboost-dev libboost-thread-dev libboost-date-time-dev libboost-system-dev libboost-chrono-dev
   libudev-dev umockdev libumockdev-dev zlib1g-dev
-  qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev fonts-font-awesome xvfb xauth
+  qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev fonts-font-awesome libjs-chart.js xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format cppcheck
   debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils python3-markdown weasyprint xdotool

@@ -32,7 +32,7 @@ configure_and_test "$(test_build_dir)" -- "${main_test_build_options[@]}"
 
 echo "== static checks"
 scripts/check-format.sh
-host_folders=$(ls -d tdi console recording modules projects pagehost app tools/unitsim 2>/dev/null || true)
+host_folders=$(ls -d tdi console recording history modules projects pagehost app tools/unitsim 2>/dev/null || true)
 cppcheck --quiet --error-exitcode=1 --std=c++17 --language=c++ \
   --enable=warning,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --library=qt -I . $host_folders

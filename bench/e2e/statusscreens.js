@@ -9,8 +9,8 @@
 //   - the polling pass of the screen as a ratio to the time the serial line needs for the same
 //     commands and answers (1.0 would be a line never idle);
 //   - the median time the web engine takes to handle one reply on that screen (parse, store and
-//     persist the register cache, recompute the screen's rows), replaying the last pass's
-//     replies with the polling stopped.
+//     mark the register cache for saving, recompute the screen's rows as a frame does),
+//     replaying the last pass's replies with the polling stopped.
 // Screens not built yet are skipped. Prints figures and never fails: a benchmark informs, it does
 // not gate.
 //
@@ -82,6 +82,8 @@ function replayReplies(texts, rounds) {
     for (const text of texts) {
       const start = performance.now();
       datarecvd(text);
+      // A reply per display frame: each one is drawn before the next comes.
+      redrawQueuedPages();
       times.push(performance.now() - start);
     }
   }

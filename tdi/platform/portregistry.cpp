@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -32,6 +33,25 @@ std::string resolved(const std::string& path)
 {
     char target[PATH_MAX];
     return !path.empty() && ::realpath(path.c_str(), target) ? target : "";
+}
+
+// Where a chain of symbolic links ends, followed link by link rather than with realpath(), whose
+// wrapper in umockdev (preloaded by the USB adapter tests) corrupts the heap. The kernel's own
+// limit on links in a path ends a loop.
+std::string linkTarget(std::string path)
+{
+    constexpr int MaxLinks = 40;
+    for (int link = 0; link < MaxLinks; ++link) {
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof buffer))
+            break;
+        const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(length)));
+        path = (target.is_absolute() ? target : std::filesystem::path(path).parent_path() / target)
+                   .lexically_normal()
+                   .string();
+    }
+    return path;
 }
 
 // One write of a whole line, so that lines of several threads do not interleave.
@@ -59,15 +79,23 @@ std::string PortRegistry::portDirectory()
     return "/tmp/varen-ports-" + std::to_string(getuid());
 }
 
-std::vector<unsigned> PortRegistry::presentPorts()
+std::vector<PortRegistry::PresentPort> PortRegistry::presentPortsWithKinds()
 {
     const PortTable table = scan();
-    std::vector<unsigned> present;
+    std::vector<PresentPort> present;
     for (const auto& [number, path] : table.entries()) {
         if (isPresent(path))
-            present.push_back(number);
+            present.push_back({ number, portKindOf(linkTarget(path)) });
     }
     return present;
+}
+
+std::vector<unsigned> PortRegistry::presentPorts()
+{
+    std::vector<unsigned> numbers;
+    for (const PresentPort& port : presentPortsWithKinds())
+        numbers.push_back(port.number);
+    return numbers;
 }
 
 std::string PortRegistry::devicePath(const std::string& comName)

@@ -7,6 +7,8 @@
 // its number across replugs and runs. The console logic above sees only port numbers.
 //
 // Thread: any; the registry guards its map with its own lock. Owner: process-wide (instance()).
+#include "portkind.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,8 +26,16 @@ public:
     // $VAREN_PORT_DIR, else $XDG_RUNTIME_DIR/varen/ports, else /tmp/varen-ports-<uid>.
     static std::string portDirectory();
 
-    // Numbers of the ports present now, ascending, without duplicates. A port is present when its
+    struct PresentPort
+    {
+        unsigned number = 0;
+        PortKind kind = PortKind::Other; // of the device the port resolves to
+    };
+
+    // The ports present now, ascending by number, without duplicates. A port is present when its
     // device opens, or when opening fails because it is busy or not permitted.
+    std::vector<PresentPort> presentPortsWithKinds();
+    // Their numbers alone.
     std::vector<unsigned> presentPorts();
 
     // Device path behind "COM<n>"; empty when the name is malformed or the number is unknown.

@@ -16,7 +16,8 @@ describe('page bridge against a simulated K57-QMR', { timeout: 300000 }, () => {
   let app;
 
   before(async () => {
-    app = await launchApp({ units: [{ board: 'qmr', com: COM }] });
+    // A second unit, so that the program leaves the choice of port to the page.
+    app = await launchApp({ units: [{ board: 'qmr', com: COM }, { board: 'qmr', com: COM + 1 }] });
     await app.bridge.ready();
   });
 

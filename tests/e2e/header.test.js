@@ -53,7 +53,8 @@ describe('QMR page header', { timeout: 600000 }, () => {
 
   before(async () => {
     app = await launchApp({
-      units: [{ board: 'qmr', com: COM, args: ['--scenario', SCENARIO] }],
+      // A second unit, so that the program leaves the choice of port to the technician.
+      units: [{ board: 'qmr', com: COM, args: ['--scenario', SCENARIO] }, { board: 'qmr', com: COM + 1 }],
       dialogScript: ['confirm cancel'],
     });
     await app.bridge.ready();

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchQmrStack, waitUntil } = require('./harness');
+const { launchQmrStack, waitUntil, SCENARIOS_DIR } = require('./harness');
 
 const COM_SNAPSHOT = 51;
 const COM_LOAD = 52;
@@ -41,6 +41,23 @@ function alertsAsked(app) {
 }
 
 // The operation's own message (the page runtime also tells of the lost port, in a box of its own).
+// The unit is started again on its port once the message is read. The advanced screen does not
+// poll: the unit counts as back when the board is connected again (the figure printed), and the
+// screen must then take a whole snapshot from it.
+async function unitBack(app, com, file, t) {
+  const since = await app.bridge.mark();
+  const back = Date.now();
+  await app.addUnit({ board: 'qmr', com, args: ['--scenario', path.resolve(SCENARIOS_DIR, SCENARIO)] });
+  await app.bridge.waitForSignal('board_status', { since, where: (status) => status === 2, timeoutMs: 60000 });
+  t.diagnostic(`figure: advanced screen, port back -> board connected ${Date.now() - back} ms`);
+  await app.page.waitFor(advancedReady, { what: 'the advanced screen with the unit back', timeoutMs: 60000 });
+  app.appendDialogAnswers([`save ${file}`]);
+  await app.page.click('#save-button');
+  await waitUntil(() => fs.existsSync(file), { timeoutMs: 180000, what: 'a snapshot of the unit back' });
+  await app.page.waitFor(operationOver, { what: 'the snapshot over', timeoutMs: 60000 });
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).fileType, 'Data Snapshot: QMR');
+}
+
 async function waitForLossMessage(app) {
   const ours = () => alertsAsked(app).find((dialog) => dialog.text.startsWith('The unit '));
   await waitUntil(ours, { timeoutMs: 120000, what: 'the message to the technician' });
@@ -94,6 +111,7 @@ describe('work cut short by a lost unit', { timeout: 900000 }, () => {
     // Besides it, only the runtime's word on the port, which may come first or second.
     assert.deepEqual(alertsAsked(app).map(({ text }) => text).sort(),
       [`COM port 'COM${COM_SNAPSHOT}' has been lost`, alert.text].sort());
+    await unitBack(app, COM_SNAPSHOT, path.join(dir, 'unit-back.json'), t);
     await app.close();
   });
 
@@ -134,6 +152,7 @@ describe('work cut short by a lost unit', { timeout: 900000 }, () => {
     // Besides it, only the runtime's word on the port, which may come first or second.
     assert.deepEqual(alertsAsked(app).map(({ text }) => text).sort(),
       [`COM port 'COM${COM_LOAD}' has been lost`, alert.text].sort());
+    await unitBack(app, COM_LOAD, path.join(dir, 'load-back.json'), t);
     await app.close();
   });
 });

@@ -16,7 +16,8 @@ function waitForQuestion(app, kind) {
 }
 
 test('closing a modified named project asks "Save Project", stays open on Cancel and closes unsaved on Discard', { timeout: 240000 }, async () => {
-  const app = await launchApp({ units: [{ board: 'qmr', com: COM }] });
+  // A second unit, so that the program leaves the choice of port to the page.
+  const app = await launchApp({ units: [{ board: 'qmr', com: COM }, { board: 'qmr', com: COM + 1 }] });
   const named = path.join(app.sandbox.root, 'site-a.vdp');
   app.appendDialogAnswers([`save ${named}`]);
   await app.bridge.ready();

@@ -14,6 +14,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <map>
 #include <sstream>
 
 using namespace console;
@@ -57,6 +58,22 @@ void deliverPorts(ModuleManager& manager, const std::vector<std::string>& names)
     int number = 1;
     for (const auto& name : names)
         list.ports.push_back({ name, number++ });
+    manager.onMessage(MsgPortList, sizeof list, &list);
+}
+
+// "COM3:simulated COM1:uart": the console's list, each port with the kind of its device.
+void deliverKindedPorts(ModuleManager& manager, const QString& spec)
+{
+    using tdi::platform::PortKind;
+    const std::map<QString, PortKind> kinds { { "simulated", PortKind::Simulated },
+        { "usb", PortKind::Usb }, { "acm", PortKind::Acm }, { "uart", PortKind::Uart },
+        { "other", PortKind::Other } };
+    PortListMessage list;
+    for (const QString& port : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = port.split(QLatin1Char(':'));
+        const int number = parts.at(0).mid(3).toInt();
+        list.ports.push_back({ parts.at(0).toStdString(), number, kinds.at(parts.at(1)) });
+    }
     manager.onMessage(MsgPortList, sizeof list, &list);
 }
 
@@ -424,6 +441,124 @@ private slots:
         QCOMPARE(firstUpdated.count(), 0);
         QCOMPARE(secondUpdated.count(), 1);
         QCOMPARE(second->ports(), (QStringList { "<None>", "COM4" }));
+    }
+
+    // Steps: "ports <name:kind ...>" (a list from the console), "choose <port>" (the user's
+    // choice in the header), "second" (another module without a port joins the project; the
+    // expectations are about the first module). The program's manager chooses by itself unless
+    // "hands off" is given.
+    void onlyUnitPortIsChosenForAModuleThatNeverHadOne_data()
+    {
+        QTest::addColumn<QString>("storedPort"); // empty: a new module, no project entry
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("port"); // what the project keeps
+        QTest::addColumn<bool>("automatic");
+
+        const QString none = "<None>";
+        const QString noEntry;
+        QTest::newRow("no port") << noEntry << QStringList { "ports " } << none << false;
+        QTest::newRow("one simulated unit")
+            << noEntry << QStringList { "ports COM3:simulated" } << "COM3" << true;
+        QTest::newRow("one USB adapter")
+            << noEntry << QStringList { "ports COM4:usb" } << "COM4" << true;
+        QTest::newRow("one ACM device")
+            << noEntry << QStringList { "ports COM2:acm" } << "COM2" << true;
+        QTest::newRow("project says <None>")
+            << none << QStringList { "ports COM3:simulated" } << "COM3" << true;
+        QTest::newRow("a built-in UART alone")
+            << noEntry << QStringList { "ports COM1:uart" } << none << false;
+        QTest::newRow("a port of no known kind")
+            << noEntry << QStringList { "ports COM1:other" } << none << false;
+        QTest::newRow("one USB adapter beside a UART")
+            << noEntry << QStringList { "ports COM1:uart COM5:usb" } << "COM5" << true;
+        QTest::newRow("two simulated units")
+            << noEntry << QStringList { "ports COM3:simulated COM4:simulated" } << none << false;
+        QTest::newRow("a USB adapter and an ACM device")
+            << noEntry << QStringList { "ports COM4:usb COM6:acm" } << none << false;
+        QTest::newRow("project names a missing port")
+            << "COM9" << QStringList { "ports COM3:simulated" } << "COM9" << false;
+        QTest::newRow("project names a UART that is present")
+            << "COM1" << QStringList { "ports COM1:uart COM3:simulated" } << "COM1" << false;
+        QTest::newRow("a manager that leaves the choice to its caller")
+            << noEntry << QStringList { "hands off", "ports COM3:simulated" } << none << false;
+        QTest::newRow("the unit arrives after the start")
+            << noEntry << QStringList { "ports ", "ports COM3:simulated" } << "COM3" << true;
+        QTest::newRow("the user chose <None>, then a unit arrives")
+            << noEntry << QStringList { "ports ", "choose <None>", "ports COM3:simulated" } << none
+            << false;
+        QTest::newRow("the user chose a missing port")
+            << noEntry << QStringList { "choose COM8", "ports COM3:simulated" } << "COM8" << false;
+        QTest::newRow("one of two units left before anything was chosen")
+            << noEntry << QStringList { "ports COM3:simulated COM4:usb", "ports COM4:usb" }
+            << "COM4" << true;
+        QTest::newRow("chosen once: the unit goes and another arrives")
+            << noEntry << QStringList { "ports COM3:simulated", "ports ", "ports COM4:simulated" }
+            << "COM3" << true;
+        QTest::newRow("the user moves to another port")
+            << noEntry << QStringList { "ports COM3:simulated COM1:uart", "choose COM1" } << "COM1"
+            << false;
+        QTest::newRow("the port another module is on is not offered again")
+            << noEntry << QStringList { "ports COM3:simulated", "second" } << "COM3" << true;
+    }
+
+    void onlyUnitPortIsChosenForAModuleThatNeverHadOne()
+    {
+        QFETCH(QString, storedPort);
+        QFETCH(QStringList, steps);
+        ModuleManager manager(appDir.path());
+        manager.setChoosesOnlyUnitPort(!steps.contains("hands off"));
+        const ModuleBasePtr module = addModule(manager, 4, 1);
+        if (!storedPort.isEmpty()) {
+            ptree entry;
+            entry.put("settings.port", storedPort.toStdString());
+            module->loadSettings(entry);
+        }
+        announceRegistration(manager, 1);
+        QSignalSpy updated(module.get(), &ModuleBase::portsUpdated);
+        ModuleBasePtr second;
+
+        for (const QString& step : steps) {
+            if (step.startsWith("ports "))
+                deliverKindedPorts(manager, step.mid(6));
+            else if (step.startsWith("choose "))
+                module->onSetSerialPort(step.mid(7));
+            else if (step == "second") {
+                second = addModule(manager, 4, 2);
+                announceRegistration(manager, 2);
+            }
+        }
+
+        QTEST(QString::fromStdString(module->settings()->port()), "port");
+        QTEST(module->portChosenAutomatically(), "automatic");
+        // The pages learn the choice and how it was made with the list (a choice by hand they
+        // made themselves).
+        QVERIFY(!updated.isEmpty());
+        const QList<QVariant> last = updated.last();
+        if (module->portChosenAutomatically())
+            QCOMPARE(last.at(1).toString(), QString::fromStdString(module->selectedPort()));
+        if (steps.last().startsWith("ports "))
+            QTEST(last.at(4).toBool(), "automatic");
+        if (second) {
+            QCOMPARE(second->settings()->port(), std::string("<None>"));
+            QVERIFY(!second->portChosenAutomatically());
+        }
+    }
+
+    void portKindsTravelWithTheList()
+    {
+        ModuleManager manager(appDir.path());
+        const ModuleBasePtr module = addModule(manager, 4, 1);
+        announceRegistration(manager, 1);
+        QSignalSpy updated(module.get(), &ModuleBase::portsUpdated);
+
+        deliverKindedPorts(manager, "COM3:simulated COM1:uart COM10:usb COM2:acm COM7:other");
+
+        const QVariantMap expected { { "COM1", "uart" }, { "COM10", "usb" }, { "COM2", "acm" },
+            { "COM3", "simulated" }, { "COM7", "other" } };
+        QCOMPARE(manager.portKinds(), expected);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.at(0).at(3).toMap(), expected);
+        QCOMPARE(module->portKinds(), expected);
     }
 
     void removingTheSelectedModuleClearsTheSelectionFirst()

@@ -154,19 +154,29 @@ void TestHtmlComms::portListJson_data()
     QTest::addColumn<QStringList>("ports");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("baudRate");
+    QTest::addColumn<QVariantMap>("kinds");
+    QTest::addColumn<bool>("automatic");
     QTest::addColumn<QString>("json");
 
     QTest::newRow("two ports")
         << QStringList { "<None>", "COM1" } << "COM1" << 115200
-        << R"({"selected":"COM1", "baudrate":"115200", "ports":["<None>", "COM1"]})";
-    QTest::newRow("one port") << QStringList { "<None>" } << "<None>" << 9600
-                              << R"({"selected":"<None>", "baudrate":"9600", "ports":["<None>"]})";
-    QTest::newRow("no ports") << QStringList {} << "" << 0
-                              << R"({"selected":"", "baudrate":"0", "ports":[]})";
+        << QVariantMap { { "COM1", "uart" } } << false
+        << R"({"selected":"COM1", "baudrate":"115200", "ports":["<None>", "COM1"], "kinds":{"COM1":"uart"}, "chosenAutomatically":false})";
+    QTest::newRow("chosen automatically")
+        << QStringList { "<None>", "COM3", "COM4" } << "COM3" << 115200
+        << QVariantMap { { "COM3", "simulated" }, { "COM4", "uart" } } << true
+        << R"({"selected":"COM3", "baudrate":"115200", "ports":["<None>", "COM3", "COM4"], "kinds":{"COM3":"simulated", "COM4":"uart"}, "chosenAutomatically":true})";
+    QTest::newRow("one port")
+        << QStringList { "<None>" } << "<None>" << 9600 << QVariantMap {} << false
+        << R"({"selected":"<None>", "baudrate":"9600", "ports":["<None>"], "kinds":{}, "chosenAutomatically":false})";
+    QTest::newRow("no ports")
+        << QStringList {} << "" << 0 << QVariantMap {} << false
+        << R"({"selected":"", "baudrate":"0", "ports":[], "kinds":{}, "chosenAutomatically":false})";
     // Port names can come from a hand-edited project file; the page must still parse the list.
     QTest::newRow("quote and backslash")
         << QStringList { R"(CO"M\1)" } << R"(CO"M\1)" << 19200
-        << R"({"selected":"CO\"M\\1", "baudrate":"19200", "ports":["CO\"M\\1"]})";
+        << QVariantMap { { R"(CO"M\1)", "other" } } << false
+        << R"({"selected":"CO\"M\\1", "baudrate":"19200", "ports":["CO\"M\\1"], "kinds":{"CO\"M\\1":"other"}, "chosenAutomatically":false})";
 }
 
 void TestHtmlComms::portListJson()
@@ -174,10 +184,12 @@ void TestHtmlComms::portListJson()
     QFETCH(QStringList, ports);
     QFETCH(QString, selected);
     QFETCH(int, baudRate);
+    QFETCH(QVariantMap, kinds);
+    QFETCH(bool, automatic);
     QFETCH(QString, json);
 
     QSignalSpy updated(bridge.get(), &HtmlComms::ports_updated);
-    bridge->on_portsUpdated(ports, selected, baudRate);
+    bridge->on_portsUpdated(ports, selected, baudRate, kinds, automatic);
     QCOMPARE(updated.size(), 1);
     QCOMPARE(updated[0][0].toString(), json);
 
@@ -187,6 +199,8 @@ void TestHtmlComms::portListJson()
     QCOMPARE(parsed.value("selected").toString(), selected);
     QCOMPARE(parsed.value("baudrate").toString(), QString::number(baudRate));
     QCOMPARE(parsed.value("ports").toVariant().toStringList(), ports);
+    QCOMPARE(parsed.value("kinds").toObject().toVariantMap(), kinds);
+    QCOMPARE(parsed.value("chosenAutomatically").toBool(), automatic);
 }
 
 void TestHtmlComms::refreshListSplitting_data()

@@ -307,7 +307,7 @@ void TestModuleWidget::everyLoadReceivesTheModuleStateInOrder()
         "waited in vain for a second page report");
 
     const QString state = QStringLiteral(
-        R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[]});sound_enabled(%1);)"
+        R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[], "kinds":{}, "chosenAutomatically":false});sound_enabled(%1);)"
         "board_status(0);port_status(0|)");
     QCOMPARE(reports->orders,
         (QStringList { state.arg(QStringLiteral("False")), state.arg(QStringLiteral("True")) }));
@@ -325,8 +325,9 @@ void TestModuleWidget::aPageThatAsksGetsTheStateAgain()
         "waited in vain for a second page report");
 
     QCOMPARE(reports->orders.value(1),
-        QStringLiteral(R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[]});)"
-                       "sound_enabled(False);board_status(0);port_status(0|)"));
+        QStringLiteral(
+            R"(ports_updated({"selected":"", "baudrate":"115200", "ports":[], "kinds":{}, "chosenAutomatically":false});)"
+            "sound_enabled(False);board_status(0);port_status(0|)"));
 }
 
 void TestModuleWidget::bridgeServesOneModuleOnce_data()

@@ -12,6 +12,8 @@ const STACK_VIEW = 'qrc:/html/K57-QMR/stack-view.html';
 const QMS2_MAIN = 'qrc:/html/K57-QMS2/main-view.html';
 const QMS2_ADVANCED = 'qrc:/html/K57-QMS2/advanced.html';
 const XFP_MAIN = 'qrc:/html/K57-XFP/XFP-main-view.html';
+const QMS2_TRENDS = 'qrc:/html/K57-QMS2/trends.html';
+const XFP_TRENDS = 'qrc:/html/K57-XFP/trends.html';
 
 const SCREEN_OF = { QMS2: '/html/K57-QMS2/main-view.html', XFP: '/html/K57-XFP/XFP-main-view.html' };
 
@@ -35,9 +37,9 @@ const boardTypes = (header) => [...header.byId('boardtypes').options].map((optio
 
 describe('what each ribbon offers', () => {
   const CASES = [
-    { board: 'QMS2', title: 'K57-X Series QMS2', links: ['Main View', 'Advanced', 'Reload', 'Exit Offline Mode',
+    { board: 'QMS2', title: 'K57-X Series QMS2', links: ['Main View', 'Advanced', 'Trends', 'Reload', 'Exit Offline Mode',
       'Hardware Connection'], types: ['K57-QMS2', 'K57-QMR'] },
-    { board: 'XFP', title: 'K57-X Series XFP', links: ['Main Screen', 'Exit Offline Mode', 'Hardware Connection'],
+    { board: 'XFP', title: 'K57-X Series XFP', links: ['Main Screen', 'Trends', 'Exit Offline Mode', 'Hardware Connection'],
       types: ['K57-XFP', 'K57-QMR', 'K57-QMS2'] },
   ];
   for (const c of CASES) {
@@ -70,6 +72,8 @@ describe('links', () => {
     { board: 'QMS2', link: 'Nav-Advanced', address: QMS2_ADVANCED },
     { board: 'QMS2', link: 'Reload-Page', address: 'reload' },
     { board: 'XFP', link: 'Nav-Main', address: XFP_MAIN },
+    { board: 'QMS2', link: 'Nav-Trends', address: QMS2_TRENDS },
+    { board: 'XFP', link: 'Nav-Trends', address: XFP_TRENDS },
   ];
   for (const c of CASES) {
     test(`${c.board} ${c.link}`, async () => {

@@ -107,6 +107,7 @@ describe('activity lamps', () => {
     const { page, header } = await openScreen();
     const pendingBefore = page.clock.pending();
     page.bridge.emit('replyrecvd', pageReply(0x42));
+    page.run('persistPendingi2c()'); // the register cache's save is not the lamps' timer
     assert.deepEqual(sample(header), ['comms good', 'comms off']);
     page.clock.tick(100);
     page.bridge.emit('cmd_executed', 'v 42 00 0100');
@@ -408,6 +409,7 @@ describe('ribbon links', () => {
       { id: 'Nav-Optical', text: 'Optical', visit: 'qrc:/html/K57-QMR/optical.html' },
       { id: 'Nav-Engineering', text: 'Advanced', visit: 'qrc:/html/K57-QMR/advanced.html' },
       { id: 'Nav-Varen', text: 'Engineering', visit: 'qrc:/html/K57-QMR/eng.html' },
+      { id: 'Nav-Trends', text: 'Trends', visit: 'qrc:/html/K57-QMR/trends.html' },
       { id: 'Reload-Page', text: 'Reload', visit: 'reload' },
     ];
     for (const c of cases) {
@@ -423,6 +425,33 @@ describe('ribbon links', () => {
     page.run('loadurl("qrc:/html/K57-QMR/motherboard.html?module=remote")');
     assert.deepEqual(visits, ['qrc:/html/K57-QMR/motherboard.html?module=remote']);
   });
+});
+
+describe('unseen alarms', () => {
+  // The badge beside "Trends": the host's count when the bridge is open, then every change it
+  // signals; it keeps its room (hidden, not removed) while there is none.
+  const cases = [
+    { start: 0, changes: [], text: '', quiet: true },
+    { start: 1, changes: [], text: '1', quiet: false, title: '1 alarm since Trends was last opened' },
+    { start: 0, changes: [3], text: '3', quiet: false, title: '3 alarms since Trends was last opened' },
+    { start: 4, changes: [0], text: '', quiet: true },
+    { start: 0, changes: [250], text: '99+', quiet: false },
+  ];
+  for (const c of cases) {
+    test(`from ${c.start} through ${JSON.stringify(c.changes)}`, async () => {
+      // The header starts before the screen's bridge opens, and asks at the board status.
+      const { page, header } = await openScreen({ headerFirst: true });
+      page.bridge.answers.history_unseen_alarms = c.start;
+      page.bridge.emit('board_status', '2');
+      await page.settle();
+      for (const count of c.changes) page.bridge.emit('history_unseen_changed', count);
+      const badge = header.byId('unseen-alarms');
+      assert.equal(badge.textContent, c.text);
+      assert.equal(badge.classList.contains('quiet'), c.quiet);
+      if (c.title) assert.equal(badge.title, c.title);
+      assert.equal(page.bridge.callsOf('history_unseen_alarms').length, 1, 'asked once');
+    });
+  }
 });
 
 describe('hardware connection drop-down', () => {

@@ -269,7 +269,7 @@ describe('reset buttons', () => {
   test('offline mode: the cached pages show, nothing polls, the buttons stay grey', async () => {
     const live = await OpticalScreen.open(unitPages());
     live.poll();
-    const cache = live.page.session().i2c;
+    const cache = live.page.leave().i2c;
     const screen = await OpticalScreen.open(unitPages(), {
       session: { i2c: cache, offline_mode: 'true' }, connect: false,
     });

@@ -65,6 +65,7 @@ describe('storing replies', () => {
     assert.equal(cells[0], '00');
     assert.equal(cells[0xAB], 'AB');
     assert.equal(cells[255], 'FF');
+    page.clock.tick(page.run('CACHE_PERSIST_MS'));
     assert.deepEqual(JSON.parse(page.session().i2c).local[0][0x43], cells, 'the cache is persisted');
   });
 
@@ -182,7 +183,7 @@ describe('session state across screens', () => {
     first.bridge.emit('board_status', 2);
     first.bridge.emit('replyrecvd', pageReply(0x42, { 6: 0x30 }));
     first.bridge.emit('port_status', 1, 'COM3');
-    const session = first.session();
+    const session = first.leave();
 
     const second = await openPage({ scripts: SCRIPTS, session });
     second.run('init_qtcomms(function () { window.seen = [board_status, board_enabled, port_status, i2c.local[0][0x42][6]]; })');
@@ -213,7 +214,7 @@ describe('session state across screens', () => {
         page.run('i2c.local[0][0x66] && i2c.local[0][0x66][1]')];
       const expected = c.kept ? ['30', '17'] : [null, null];
       assert.deepEqual(kept(first), expected, c.what);
-      const next = await openBridgedPage({ session: first.session() });
+      const next = await openBridgedPage({ session: first.leave() });
       assert.deepEqual(kept(next), expected, `${c.what}: the next screen`);
     }
   });
@@ -241,7 +242,7 @@ describe('replaying the cache', () => {
     const first = await openBridgedPage();
     first.bridge.emit('replyrecvd', pageReply(0x43));
     first.bridge.emit('replyrecvd', pageReply(0x42));
-    const page = await openBridgedPage({ body, session: first.session() });
+    const page = await openBridgedPage({ body, session: first.leave() });
     page.run(specs);
     page.run('loadCachedi2c()');
     assert.deepEqual(page.run('translated'), ['a', 'b']);
@@ -252,7 +253,7 @@ describe('replaying the cache', () => {
     const first = await openBridgedPage();
     first.bridge.emit('replyrecvd', pageReply(0x43));
     first.bridge.emit('replyrecvd', pageReply(0x42));
-    const page = await openBridgedPage({ body, session: first.session() });
+    const page = await openBridgedPage({ body, session: first.leave() });
     page.run(specs);
     page.run('specs.elements[0].translate = function () { throw new Error("broken screen"); }');
     page.run('loadCachedi2c()');
@@ -263,7 +264,7 @@ describe('replaying the cache', () => {
   test('a missing one-shot page replays nothing and says which page is missing', async () => {
     const first = await openBridgedPage();
     first.bridge.emit('replyrecvd', pageReply(0x42));
-    const page = await openBridgedPage({ body, session: first.session() });
+    const page = await openBridgedPage({ body, session: first.leave() });
     page.run(specs);
     page.bridge.clear();
     page.run('loadCachedi2c()');

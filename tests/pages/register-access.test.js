@@ -294,6 +294,7 @@ describe('loading a system snapshot', () => {
         fileRevision: 'A4' };
       const page = await openAccessPage({ session: before });
       page.bridge.emit('replyrecvd', `${MODEL}v 43 00 0002\r\n11 22 `);
+      page.clock.tick(page.run('CACHE_PERSIST_MS'));
       const cacheBefore = page.session().i2c;
       let text = refused.text;
       if (text === undefined) {

@@ -387,7 +387,7 @@ describe('stack view reads', () => {
 
   test('a returning screen shows the cached stack at once and reads once', async () => {
     const first = await StackScreen.connected(new Unit(MATCHED));
-    const session = first.page.session();
+    const session = first.page.leave();
     const screen = await StackScreen.open(new Unit(MATCHED), session);
     assert.equal(screen.text('remote_slot2_card1_type'), 'LS1 - DX');
     assert.equal(screen.text('outbound_link1_loss'), '+10.00 dB');

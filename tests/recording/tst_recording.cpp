@@ -7,9 +7,14 @@
 #include "tests/support/filesizelimit.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace recording;
 using namespace recordlines;
@@ -69,6 +74,14 @@ int seedOf(const CacheState& state, int page)
     return found == state.end() ? -1 : found->second[0];
 }
 
+// A record of the link history as the page runtime writes it: the usual three members, then
+// the record's own.
+QByteArray historyRecord(const char* kind, qint64 timeMs, const QByteArray& members)
+{
+    return QByteArray("{\"description\":\"") + kind + "\",\"datetime\":\""
+        + formatRecordTime(timeMs).toLatin1() + "\",\"state\":[]," + members + "}\r\n";
+}
+
 } // namespace
 
 class TestRecording : public QObject
@@ -86,6 +99,8 @@ private slots:
     void seeksAnywhereAsReadingFromTheStart();
     void aFullDiskStopsTheWriterAndKeepsWhatWasFlushed_data();
     void aFullDiskStopsTheWriterAndKeepsWhatWasFlushed();
+    void gathersTheLinkHistory_data();
+    void gathersTheLinkHistory();
 
 private:
     QTemporaryDir dir;
@@ -332,6 +347,59 @@ void TestRecording::aFullDiskStopsTheWriterAndKeepsWhatWasFlushed()
         qPrintable(QStringLiteral("%1 records readable, %2 flushed")
                        .arg(reader.recordCount())
                        .arg(flushedRecords)));
+}
+
+void TestRecording::gathersTheLinkHistory_data()
+{
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("plain") << false;
+    QTest::newRow("gzip") << true;
+}
+
+// Samples and events are gathered while the file is indexed; the pages' cache is not touched by
+// them, and a sample record that cannot be used is skipped, not taken for damage.
+void TestRecording::gathersTheLinkHistory()
+{
+    QFETCH(bool, compressed);
+    const QString path = dir.filePath(QStringLiteral("history-%1.vdrec").arg(compressed));
+    const qint64 t0 = startOfTest();
+    const QByteArray series = R"("series":[{"key":"far.rxPower","side":"far","quantity":"rxPower",)"
+                              R"("label":"Far received power","unit":"dBm","plot":"rxPower"}])";
+    const QByteArray limits = R"("limits":{"far.rxPower":{"alarmLow":-20,"warnLow":-18,)"
+                              R"("warnHigh":-1,"alarmHigh":0}})";
+    QByteArrayList lines = shortSession(t0);
+    lines.insert(4,
+        historyRecord("sample", t0 + 1000,
+            R"("sample":{"t":)" + QByteArray::number(t0 + 1000) + R"(,"v":{"far.rxPower":-12.5}},)"
+                + series + ',' + limits));
+    lines.insert(5,
+        historyRecord("event", t0 + 1500,
+            R"("event":{"t":)" + QByteArray::number(t0 + 1500)
+                + R"(,"side":"far","severity":"alarm","kind":"link","text":"Far side: link fault",)"
+                  R"("series":"","value":null,"limit":null})"));
+    lines.insert(6, historyRecord("sample", t0 + 2000, R"("sample":{"v":{}})"));
+    lines.insert(7,
+        historyRecord("sample", t0 + 2500,
+            R"("sample":{"t":)" + QByteArray::number(t0 + 2500) + R"(,"v":{"far.rxPower":null}})"));
+    writeLines(path, lines, compressed);
+
+    RecordingReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.error()));
+    QCOMPARE(reader.damage(), QString());
+    QCOMPARE(seedOf(reader.stateAt(t0 + 2500), StatusPage), 1);
+    const QJsonObject history
+        = QJsonDocument::fromJson(reader.history().readJson(std::nan(""), std::nan(""), false))
+              .object();
+    QCOMPARE(history.value("t").toArray(), (QJsonArray { double(t0 + 1000), double(t0 + 2500) }));
+    QCOMPARE(history.value("v").toObject().value("far.rxPower").toArray(),
+        (QJsonArray { -12.5, QJsonValue() }));
+    QCOMPARE(history.value("series").toArray().at(0).toObject().value("unit").toString(),
+        QStringLiteral("dBm"));
+    QCOMPARE(history.value("limits").toObject().value("far.rxPower").toObject().value("alarmLow"),
+        QJsonValue(-20));
+    QCOMPARE(history.value("events").toArray().size(), 1);
+    QCOMPARE(history.value("events").toArray().at(0).toObject().value("text").toString(),
+        QStringLiteral("Far side: link fault"));
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

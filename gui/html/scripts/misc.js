@@ -977,13 +977,26 @@ function fixedMarkup(strings) {
 }
 
 // The element's content becomes `content`: our fixedMarkup as markup, anything else as text.
+// Content already shown is left as it is: polled screens set the same values many times a
+// second, and each change makes the web engine draw the page again.
 function setElementContent(element, content) {
   if (content instanceof FixedMarkup) {
-    // eslint-disable-next-line no-restricted-syntax -- the one place our own markup goes in
-    element.innerHTML = content.html;
-  } else {
+    if (element.innerHTML !== content.html) {
+      // eslint-disable-next-line no-restricted-syntax -- the one place our own markup goes in
+      element.innerHTML = content.html;
+    }
+  } else if (!showsText(element, String(content))) {
     element.textContent = content;
   }
+}
+
+// Whether the element holds exactly this text and nothing else.
+function showsText(element, text) {
+  var nodes = element.childNodes;
+  if (nodes.length === 0) {
+    return text === "";
+  }
+  return nodes.length === 1 && nodes[0].nodeType === Node.TEXT_NODE && nodes[0].data === text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1134,7 +1147,10 @@ function resetStatistics(kind, position) {
     stopDataRefresh();
     stepCommands(commands, {
       delayBeforeSend: RESET_DELAY_MS,
-      onDone: finishStatisticsReset,
+      onDone: function () {
+        noteHistoryEvent("reset", "info", "Statistics reset");
+        finishStatisticsReset();
+      },
       onTimeout: function (entry, control) {
         control.abandon();
         set_comms_message("COMMAND TIMED OUT");

@@ -87,7 +87,8 @@ function substituteBridge() {
     "save_file_dialog", "open_file_dialog", "confirm_dialog", "alert_dialog", "save_project",
     "request_state", "open_recording_file", "file_size", "load_recording", "replay_info",
     "replay_seek", "replay_play", "replay_speed", "close_recording", "open_replacing_file",
-    "fcommit", "load_text_file"];
+    "fcommit", "load_text_file", "history_begin", "history_append", "history_add_events",
+    "history_limits"];
   var bridge = {};
   signalNames.forEach(function (name) {
     bridge[name] = { connect: function () {}, disconnect: function () {} };
@@ -100,6 +101,8 @@ function substituteBridge() {
 
 function openBridge(bridge, oncomplete) {
   connectSignals(bridge);
+  window.addEventListener("pagehide", persistPendingi2c);
+  document.addEventListener("visibilitychange", onVisibilityChange);
   qtobj = bridge;
   restoreSessionStorage();
   // A status change that came while no screen was loaded is recorded now.
@@ -128,7 +131,10 @@ function connectSignals(bridge) {
   bridge.sound_enabled.connect(function (text) {
     enable_sound = text === "True";
   });
-  bridge.info_msg.connect(set_comms_message);
+  bridge.info_msg.connect(function (text) {
+    noteHistoryInfo(text);
+    set_comms_message(text);
+  });
   bridge.cmd_executed.connect(function (command) {
     callHook("on_command_executed", command);
   });
@@ -224,6 +230,7 @@ function onBoardStatus(status) {
   if (offlineModeEnabled()) {
     return;
   }
+  noteHistoryStatus(boardStatusWord());
   var enabled = board_status === BOARD_CONNECTED;
   if (enabled !== board_enabled) {
     board_enabled = enabled;
@@ -330,8 +337,11 @@ function dispatchReply(text) {
   RECORDERS.forEach(function (recorder) {
     recordReply(recorder, stored);
   });
+  noteHistoryReply(stored);
   callHook("on_data_recvd", text);
-  if (data_received_cb) {
+  if (data_received_cb === data_received_common) {
+    queueScreenRedraw(stored.page);
+  } else if (data_received_cb) {
     data_received_cb(stored.page, stored.reg, stored.count, status);
   }
 }
@@ -493,7 +503,29 @@ function setupi2c() {
 }
 
 function persisti2c() {
+  if (cachePersistTimer !== null) {
+    window.clearTimeout(cachePersistTimer);
+    cachePersistTimer = null;
+  }
   sessionStorage.setItem("i2c", JSON.stringify(i2c));
+}
+
+// The cache is tens of kilobytes as JSON and short replies come dozens of times a second: a
+// stored reply only asks for the cache to be saved, which happens a few times a second and
+// whenever the page is left or hidden, so that a reload or the next screen still finds it.
+var CACHE_PERSIST_MS = 300;
+var cachePersistTimer = null;
+
+function persisti2cSoon() {
+  if (cachePersistTimer === null) {
+    cachePersistTimer = window.setTimeout(persisti2c, CACHE_PERSIST_MS);
+  }
+}
+
+function persistPendingi2c() {
+  if (cachePersistTimer !== null) {
+    persisti2c();
+  }
 }
 
 // A new connection may be another unit on the same port: nothing read from the one before
@@ -502,6 +534,8 @@ function persisti2c() {
 function forgetUnit() {
   setupi2c();
   persisti2c();
+  // What was queued for redrawing was the unit before.
+  pagesToRedraw = [];
   sessionStorage.removeItem("readAnswers");
   callHook("on_unit_answers", unitRefusal());
 }
@@ -667,7 +701,7 @@ function storeRead(reply) {
   }
   storeBytes(reply.page, reply.reg, bytes);
   notePageHasData(reply.page);
-  persisti2c();
+  persisti2cSoon();
   return reply.page;
 }
 
@@ -677,7 +711,7 @@ function storePseudoPage(page, data, count) {
     return null;
   }
   storeBytes(page, 0, bytes);
-  persisti2c();
+  persisti2cSoon();
   return page;
 }
 
@@ -782,6 +816,50 @@ function data_received_common(page) {
   });
 }
 
+// Replies to short commands come faster than anyone can see a screen change: the pages that
+// polled replies stored are redrawn about once per display frame, each once, in the order they
+// first came, and not at all while the page is hidden (its window minimised or unmapped; the
+// cache, the recordings and the hooks still take every reply). Shown again, it redraws at once.
+var pagesToRedraw = [];
+var redrawTimer = null;
+// About a display frame. A timer, not requestAnimationFrame: asking for frames makes the web
+// engine produce them even when the values shown have not changed.
+var REDRAW_MS = 16;
+
+function queueScreenRedraw(page) {
+  if (pagesToRedraw.indexOf(page) < 0) {
+    pagesToRedraw.push(page);
+  }
+  if (!document.hidden && redrawTimer === null) {
+    redrawTimer = window.setTimeout(redrawQueuedPages, REDRAW_MS);
+  }
+}
+
+function redrawQueuedPages() {
+  if (redrawTimer !== null) {
+    window.clearTimeout(redrawTimer);
+    redrawTimer = null;
+  }
+  if (document.hidden) {
+    return;
+  }
+  var pages = pagesToRedraw;
+  pagesToRedraw = [];
+  pages.forEach(function (page) {
+    handleGuarded(function () {
+      data_received_common(page);
+    });
+  });
+}
+
+function onVisibilityChange() {
+  if (document.hidden) {
+    persistPendingi2c();
+  } else {
+    redrawQueuedPages();
+  }
+}
+
 function translateSpecsElement(element) {
   var target = element.id ? document.getElementById(element.id) : null;
   if (!target) {
@@ -806,13 +884,14 @@ function applyTranslation(target, result) {
   if ("innerHTML" in result) {
     setElementContent(target, result.innerHTML);
   }
-  if ("colour" in result) {
+  // Unchanged values are not set again: a change, even to the same value, costs a frame.
+  if ("colour" in result && target.style.color !== result.colour) {
     target.style.color = result.colour;
   }
-  if ("class" in result) {
+  if ("class" in result && target.className !== result["class"]) {
     target.className = result["class"];
   }
-  if ("tooltip" in result) {
+  if ("tooltip" in result && target.title !== result.tooltip) {
     target.title = result.tooltip;
   }
 }
@@ -929,6 +1008,9 @@ function qmrRefreshDataset() {
   var dataset = getRefreshDataset();
   if (dataset && clogRecordingActive()) {
     addClogPagesTo(dataset.refresh);
+  }
+  if (dataset) {
+    addHistoryPagesTo(dataset);
   }
   return dataset;
 }
@@ -1733,4 +1815,191 @@ function showCachedScreen() {
   } else {
     callHook("populateCachedSettings");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Link history
+//
+// At most once a second, the values the history keeps (link-values.js) are decoded from the
+// pages this screen has had from the unit in the last few seconds (a page another screen polled
+// is no reading of now); the events they tell (link-events.js) and the sample go to the host,
+// which keeps the module's history across screens, and into the session recording while one
+// runs. What events are told from (zones, lamps, counts) is kept in session storage, since it
+// outlives the screen. Only while connected and live, once the unit's serial number is read: the
+// host starts a new history for another unit. A page without the history scripts keeps none.
+
+var HISTORY_SAMPLE_MS = 1000;
+var HISTORY_FRESH_MS = 5000;
+var HISTORY_WATCH_KEY = "history_watch";
+var HISTORY_UNIT_KEY = "history_unit";
+var HISTORY_STATUS_KEY = "history_status";
+var HISTORY_LIMITS_KEY = "history_limits";
+var HISTORY_PENDING_KEY = "history_pending";
+var HISTORY_RECORDED_KEY = "history_recorded";
+var historyPagesRead = {};
+
+function historyKept() {
+  return typeof LINK_SERIES !== "undefined" && linkHistoryKept() && qtobj !== null &&
+    !offlineModeEnabled();
+}
+
+function historyWatch() {
+  var watch = readJsonItem(sessionStorage, HISTORY_WATCH_KEY);
+  return watch && typeof watch === "object" ? watch : {};
+}
+
+function noteHistoryReply(stored) {
+  if (!historyKept()) {
+    return;
+  }
+  var now = Date.now();
+  if (stored.storedPage !== null) {
+    historyPagesRead[stored.storedPage] = now;
+  }
+  var watch = historyWatch();
+  if (board_enabled && !(now - (watch.lastMs || 0) < HISTORY_SAMPLE_MS)) {
+    takeHistorySample(watch, now);
+  }
+}
+
+// The board and unit the history is of; null until the unit's serial number has been read on
+// this connection (the cache is emptied at every connection).
+function historyUnit() {
+  if (!cachedPage(linkIdentityPage())) {
+    return null;
+  }
+  return { board: linkBoardType(), port: portinfo ? portinfo.selected : NO_PORT, unit: linkUnitSerial() };
+}
+
+// Another unit than the one watched starts afresh: its zones, lamps and counts are its own.
+function beginHistory(unit, watch) {
+  var identity = unit.board + "\n" + unit.unit;
+  if (sessionStorage.getItem(HISTORY_UNIT_KEY) === identity) {
+    return watch;
+  }
+  qtobj.history_begin(JSON.stringify(Object.assign({ series: LINK_SERIES }, unit)));
+  sessionStorage.setItem(HISTORY_UNIT_KEY, identity);
+  sessionStorage.removeItem(HISTORY_LIMITS_KEY);
+  return {};
+}
+
+function historyPageFresh(page, now) {
+  return linkStaticPage(page) || now - (historyPagesRead[page] || -Infinity) <= HISTORY_FRESH_MS;
+}
+
+function takeHistorySample(previousWatch, now) {
+  var unit = historyUnit();
+  if (unit === null) {
+    return;
+  }
+  var watch = beginHistory(unit, previousWatch);
+  var readings = linkReadings(function (page) { return historyPageFresh(page, now); });
+  var result = detectLinkEvents(watch, readings, LINK_SERIES, now);
+  watch.lastMs = now;
+  sessionStorage.setItem(HISTORY_WATCH_KEY, JSON.stringify(watch));
+  sendHistoryLimits(readings.limits);
+  var pending = readJsonItem(sessionStorage, HISTORY_PENDING_KEY);
+  sessionStorage.removeItem(HISTORY_PENDING_KEY);
+  var known = Object.keys(result.sample.v).some(function (key) {
+    return result.sample.v[key] !== null;
+  });
+  if (known) {
+    qtobj.history_append(JSON.stringify(result.sample));
+    recordHistorySample(result.sample, readings.limits);
+  }
+  sendHistoryEvents((Array.isArray(pending) ? pending : []).concat(result.events));
+}
+
+function sendHistoryLimits(limits) {
+  var text = JSON.stringify(limits);
+  if (Object.keys(limits).length > 0 && sessionStorage.getItem(HISTORY_LIMITS_KEY) !== text) {
+    qtobj.history_limits(text);
+    sessionStorage.setItem(HISTORY_LIMITS_KEY, text);
+  }
+}
+
+function sendHistoryEvents(events) {
+  if (events.length === 0) {
+    return;
+  }
+  qtobj.history_add_events(JSON.stringify(events));
+  if (sessionRecordingActive()) {
+    events.forEach(function (event) {
+      writeRecord(SESSION_RECORDER, "event", [], { event: event });
+    });
+  }
+}
+
+// A recording's first sample carries the series' descriptions and each one the limits when they
+// changed, so a replay shows them as the live history did.
+function recordHistorySample(sample, limits) {
+  if (!sessionRecordingActive()) {
+    return;
+  }
+  var started = sessionStorage.getItem(SESSION_RECORDER.keys.start);
+  var recorded = readJsonItem(sessionStorage, HISTORY_RECORDED_KEY) || {};
+  var members = { sample: sample };
+  if (recorded.start !== started) {
+    members.series = LINK_SERIES;
+    recorded = { start: started };
+  }
+  var limitsText = JSON.stringify(limits);
+  if (recorded.limits !== limitsText && Object.keys(limits).length > 0) {
+    members.limits = limits;
+    recorded.limits = limitsText;
+  }
+  writeRecord(SESSION_RECORDER, "sample", [], members);
+  sessionStorage.setItem(HISTORY_RECORDED_KEY, JSON.stringify(recorded));
+}
+
+// An event the screens tell (settings saved or refused, a file written, statistics reset).
+function noteHistoryEvent(kind, severity, text) {
+  if (historyKept()) {
+    sendHistoryEvents([{ t: Date.now(), side: "unit", severity: severity, kind: kind, text: text,
+      series: "", value: null, limit: null }]);
+  }
+}
+
+// A connection's "Connected" waits for the unit to be known: it belongs to the unit's history,
+// which may be a new one.
+function noteHistoryStatus(word) {
+  if (!historyKept() || sessionStorage.getItem(HISTORY_STATUS_KEY) === word) {
+    return;
+  }
+  sessionStorage.setItem(HISTORY_STATUS_KEY, word);
+  var event = statusEvent(Date.now(), word);
+  if (word === BOARD_STATUS_WORDS[BOARD_CONNECTED]) {
+    sessionStorage.setItem(HISTORY_PENDING_KEY, JSON.stringify([event]));
+  } else if (word !== "None" && word !== "Connecting") {
+    sendHistoryEvents([event]);
+  }
+}
+
+var COMMAND_TIMED_OUT_INFO = "Command Timed Out";
+
+function noteHistoryInfo(text) {
+  if (text === COMMAND_TIMED_OUT_INFO && historyKept()) {
+    sendHistoryEvents([statusEvent(Date.now(), text)]);
+  }
+}
+
+// The history's pages are polled on every screen of the board, the transceivers' identification
+// pages (calibration, and the unit's serial number) read once.
+function addHistoryPagesTo(dataset) {
+  if (typeof LINK_SERIES === "undefined" || !linkHistoryKept()) {
+    return;
+  }
+  var oneshot = dataset.oneshot.local = dataset.oneshot.local || [];
+  var refresh = dataset.refresh.local = dataset.refresh.local || [];
+  oneshot[0] = oneshot[0] || [];
+  refresh[0] = refresh[0] || [];
+  linkPages().forEach(function (page) {
+    if (linkStaticPage(page)) {
+      if (refresh[0].indexOf(page) < 0) {
+        appendMissing(oneshot[0], [page]);
+      }
+    } else {
+      appendMissing(refresh[0], [page]);
+    }
+  });
 }

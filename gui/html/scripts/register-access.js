@@ -466,6 +466,7 @@ function writeReplacingFile(handle, path, text, what, onWritten) {
           "). Any file already there is unchanged.");
         return;
       }
+      noteHistoryEvent("file", "info", "Wrote " + what + " to " + path);
       onWritten();
     });
   });

@@ -24,13 +24,16 @@ var SCREENS = {
   exSettings: "qrc:/html/K57-QMR/settings/EX-settings.html",
   vdxSettings: "qrc:/html/K57-QMR/settings/VDX-settings.html",
   engSettings: "qrc:/html/K57-QMR/settings/eng-settings.html",
+  qmrTrends: "qrc:/html/K57-QMR/trends.html",
 
   qms2MainView: "qrc:/html/K57-QMS2/main-view.html",
   qms2Advanced: "qrc:/html/K57-QMS2/advanced.html",
   qms2Header: "qrc:/html/K57-QMS2/QMS-header.html",
+  qms2Trends: "qrc:/html/K57-QMS2/trends.html",
 
   xfpMainView: "qrc:/html/K57-XFP/XFP-main-view.html",
-  xfpHeader: "qrc:/html/K57-XFP/XFP-header.html"
+  xfpHeader: "qrc:/html/K57-XFP/XFP-header.html",
+  xfpTrends: "qrc:/html/K57-XFP/trends.html"
 };
 
 // Folders whose screens behave alike: the QMR settings screens, every QMS2 screen.

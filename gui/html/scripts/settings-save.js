@@ -125,6 +125,7 @@ function sendSettingsList(commands, opts) {
           refused, []);
         return;
       }
+      noteHistoryEvent("settings", "info", "Settings saved");
       Delay(SETTINGS_RELOAD_DELAY_MS, function () {
         reloadSettingsPage(opts.reloadAddress);
       });
@@ -179,6 +180,7 @@ function reportSettingsFailure(opts, summary, listTitle, unconfirmed, refused, r
     lines.push("Refused by the unit: " + settingsEntryNames(refused));
   }
   var text = lines.join("\n");
+  noteHistoryEvent("settings", "warning", lines.join(" "));
   var status = document.getElementById("save_status");
   if (status) {
     status.textContent = text;

@@ -207,11 +207,20 @@ class Bridge {
   // Chooses the port as the page's port list does, once that list offers it (a technician picks
   // from the menu: a port the host does not list yet is reported "not available"), and waits
   // until the page is told that the board is connected. Returns the mark taken before the choice.
+  // A port the program has chosen by itself (the only unit port of a module that had none) is
+  // the page's selection as soon as it is listed; then only the connection is awaited.
   async choosePort(port, { timeoutMs = 60000 } = {}) {
     await this.page.waitFor((name) => typeof portinfo === 'undefined' ||
       (portinfo !== null && portinfo.ports.includes(name)),
     { timeoutMs, what: `${port} in the page's port list` }, port);
     const since = await this.mark();
+    const chosenAlready = await this.page.evaluate((name) => typeof portinfo !== 'undefined' &&
+      portinfo !== null && portinfo.selected === name && portinfo.chosenAutomatically === true, port);
+    if (chosenAlready) {
+      await this.page.waitFor(() => (board_status === 2 ? true : undefined),
+        { timeoutMs, what: `the board connected on ${port}, chosen by the program` });
+      return since;
+    }
     await this.call('update_port_selection', port);
     await this.waitForSignal('board_status', { since, where: (status) => status === 2, timeoutMs });
     return since;

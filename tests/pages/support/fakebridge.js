@@ -4,7 +4,8 @@
 // passes last, asynchronously as the channel does. Answers for dialogs and file operations are
 // set per test in `answers` (a value, or a function of the call's arguments).
 const SIGNALS = ['updatemoduledata', 'replyrecvd', 'updateFileName', 'setproperty', 'board_status',
-  'ports_updated', 'port_status', 'info_msg', 'cmd_executed', 'sound_enabled', 'replay_position', 'replay_opened'];
+  'ports_updated', 'port_status', 'info_msg', 'cmd_executed', 'sound_enabled', 'replay_position', 'replay_opened',
+  'history_appended', 'history_event', 'history_unseen_changed'];
 
 class FakeSignal {
   constructor() {
@@ -46,6 +47,7 @@ function createFakeBridge() {
     emit(signal, ...args) {
       if (!signals[signal]) throw new Error(`no signal ${signal}`);
       for (const handler of signals[signal].handlers) handler(...args);
+      if (this.afterSignal) this.afterSignal(signal);
     },
     connected(signal) {
       return signals[signal].handlers.length;

@@ -65,6 +65,13 @@ async function openPage({ path: pagePath = '/html/K57-QMR/stack-view.html', quer
   fillStorage(window.sessionStorage, session);
   fillStorage(window.localStorage, local);
   const bridge = createFakeBridge();
+  // A page redraws what its polled replies changed a frame later; between two host signals, as
+  // between two of the host's messages, a frame may pass. A test of what a page draws per frame
+  // holds the frames (page.holdFrames) and moves the clock.
+  const frames = { held: false };
+  bridge.afterSignal = () => {
+    if (!frames.held && typeof window.redrawQueuedPages === 'function') window.redrawQueuedPages();
+  };
   if (host) installChannel(window, bridge);
   window.addEventListener('error', (event) => errors.push(event.error || event.message));
   for (const script of scripts) window.eval(scriptText(script));
@@ -79,10 +86,19 @@ async function openPage({ path: pagePath = '/html/K57-QMR/stack-view.html', quer
     // value; anything that cannot be copied (elements, functions) comes back as it is.
     run: (code) => toThisRealm(window.eval(code)),
     session: () => Object.fromEntries(Object.entries(window.sessionStorage)),
+    // Leaves the page as a screen change does (pagehide) and returns what it left in storage for
+    // the next screen.
+    leave() {
+      window.dispatchEvent(new window.Event('pagehide'));
+      return this.session();
+    },
     byId: (id) => window.document.getElementById(id),
     // Lets pending channel answers and promise callbacks run.
     async settle() {
       for (let i = 0; i < 5; i += 1) await new Promise((resolve) => setImmediate(resolve));
+    },
+    holdFrames: (held = true) => {
+      frames.held = held;
     },
     close: () => window.close(),
   };

@@ -4,6 +4,7 @@
 #include "tdi/platform/serialdevice.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -80,6 +81,26 @@ TEST_F(PortRegistryTest, ListsLiveLinksAndIgnoresEverythingElse)
     expected.push_back(numbers[1]);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(registry.presentPorts(), expected);
+}
+
+// The kind comes from where an entry leads, through any chain of links: a simulated unit's
+// pseudo-terminal, or another device (here one that opens but is no serial line at all).
+TEST_F(PortRegistryTest, KindsFollowTheDeviceBehindEachEntry)
+{
+    using Kind = tdi::platform::PortKind;
+    const std::vector<unsigned> numbers = unusedNumbers(registry.presentPorts(), 3);
+    PseudoTerminal unit, other;
+    link(com(numbers[0]), unit.slavePath());
+    link("chain", other.slavePath());
+    link(com(numbers[1]), entryPath("chain"));
+    link(com(numbers[2]), "/dev/null");
+
+    std::map<unsigned, Kind> kinds;
+    for (const auto& port : registry.presentPortsWithKinds())
+        kinds[port.number] = port.kind;
+    EXPECT_EQ(kinds[numbers[0]], Kind::Simulated);
+    EXPECT_EQ(kinds[numbers[1]], Kind::Simulated);
+    EXPECT_EQ(kinds[numbers[2]], Kind::Other);
 }
 
 TEST_F(PortRegistryTest, PortHeldExclusivelyIsStillListed)

@@ -13,6 +13,10 @@
 var host = window.parent;
 
 var NO_PORT = "<None>";
+var NO_PORT_NOTE = "No port chosen \u2014 choose the unit's port";
+var AUTOMATIC_CHOICE_NOTE = " chosen: the only USB/ACM or simulated port";
+// Session key: the port chooser has opened by itself once, on some screen.
+var CHOOSER_SHOWN_KEY = "portChooserShown";
 var BOARD_TYPE_SCREENS = {
   "K57-QMR": BOARD_START_SCREENS.QMR,
   "K57-QMS2": BOARD_START_SCREENS.QMS2,
@@ -60,6 +64,7 @@ var LINK_ACTIONS = Object.assign({
   "Nav-Optical": goTo(SCREENS.optical),
   "Nav-Engineering": goTo(SCREENS.advanced),
   "Nav-Varen": goTo(SCREENS.eng),
+  "Nav-Trends": goTo(SCREENS.qmrTrends),
   "Reload-Page": function () {
     host.location.reload();
   },
@@ -78,7 +83,10 @@ function setConnectionLook(look) {
   var refusalLook = unitRefusalLook();
   var worse = refusalLook && LOOK_RANK.indexOf(look) >= 0 &&
     LOOK_RANK.indexOf(refusalLook) > LOOK_RANK.indexOf(look);
-  byId("module-border").className = worse ? refusalLook : look;
+  var border = byId("module-border");
+  var shown = worse ? refusalLook : look;
+  // Asked at every command sent: the same look set again would have the page drawn again.
+  if (border.className !== shown) border.className = shown;
 }
 
 function unitRefusal() {
@@ -102,13 +110,15 @@ function showUnitAnswers() {
   showBoardStatus(host.board_status);
 }
 
+// A module whose project names no port reports its selection empty until a port is chosen.
 function noPortChosen() {
-  return !!host.portinfo && host.portinfo.selected === NO_PORT;
+  return !!host.portinfo && (host.portinfo.selected === NO_PORT || host.portinfo.selected === "");
 }
 
 // With no port chosen there is nothing to connect to: the host's "no board" then leaves the lamp
 // dark instead of showing an alarm the technician cannot act on.
 function showBoardStatus(status) {
+  followUnseenAlarms();
   if (host.offlineModeEnabled()) return;
   var look = noPortChosen() ? "status off" : CONNECTION_LOOKS[Number(status)];
   if (look) setConnectionLook(look);
@@ -225,6 +235,7 @@ function openSettingsMenu() {
 }
 
 function toggleSettingsMenu() {
+  chooserOpenedItself = false;
   if (isSettingsMenuOpen()) closeMenus();
   else openSettingsMenu();
 }
@@ -233,6 +244,41 @@ function closeMenuOnClickOutside(event) {
   if (!isSettingsMenuOpen()) return;
   if (byId("settings-button").contains(event.target) || byId("settings").contains(event.target)) return;
   closeMenus();
+}
+
+// Port choice -------------------------------------------------------------------------------------
+
+// The chooser opened by itself and the technician has not touched it since.
+var chooserOpenedItself = false;
+
+// What the ribbon says about the port beside the connection lamp: that none is chosen, or which one
+// the program chose by itself and why.
+function portNote(info) {
+  if (!info || host.offlineModeEnabled()) return "";
+  if (noPortChosen()) return NO_PORT_NOTE;
+  return info.chosenAutomatically === true ? info.selected + AUTOMATIC_CHOICE_NOTE : "";
+}
+
+function showPortNote() {
+  var text = portNote(host.portinfo);
+  var note = byId("port-note");
+  note.textContent = text;
+  note.classList.toggle("hidden", !text);
+}
+
+// Once a session, with no port chosen, the chooser opens by itself so that the technician sees
+// where to choose; should the program then choose the only unit port, it closes again.
+function showPortChooserIfNeeded() {
+  if (!host.portinfo || host.offlineModeEnabled()) return;
+  if (!noPortChosen()) {
+    if (chooserOpenedItself && isSettingsMenuOpen()) closeMenus();
+    chooserOpenedItself = false;
+    return;
+  }
+  if (host.sessionStorage.getItem(CHOOSER_SHOWN_KEY) === "true") return;
+  host.sessionStorage.setItem(CHOOSER_SHOWN_KEY, "true");
+  openSettingsMenu();
+  chooserOpenedItself = true;
 }
 
 function showPortList(info) {
@@ -245,16 +291,21 @@ function showPortList(info) {
   if (menu.value !== info.selected) {
     menu.value = info.ports.indexOf(info.selected) >= 0 ? info.selected : NO_PORT;
   }
+  showPortNote();
+  showPortChooserIfNeeded();
 }
 
 function choosePort() {
   var port = byId("ports").value;
+  chooserOpenedItself = false;
   host.portinfo.selected = port;
+  host.portinfo.chosenAutomatically = false;
   host.qtobj.update_port_selection(port);
   if (port === NO_PORT) {
     setConnectionLook("status off");
     hideLinkLamps();
   }
+  showPortNote();
 }
 
 function switchBoard(boardType) {
@@ -387,6 +438,34 @@ function showRecording() {
   showRecordingProgress();
 }
 
+// Unseen alarms ---------------------------------------------------------------------------------
+
+var UNSEEN_ALARMS_MAX_SHOWN = 99;
+
+// "3", "99+"; the badge keeps its room while there is nothing to count.
+function showUnseenAlarms(count) {
+  var badge = byId("unseen-alarms");
+  var number = Number(count) > 0 ? Math.floor(Number(count)) : 0;
+  badge.textContent = number > UNSEEN_ALARMS_MAX_SHOWN ? UNSEEN_ALARMS_MAX_SHOWN + "+" : number ? String(number) : "";
+  badge.classList.toggle("quiet", number === 0);
+  badge.title = number === 1 ? "1 alarm since Trends was last opened" :
+    number ? number + " alarms since Trends was last opened" : "";
+}
+
+var unseenAlarmsFollowed = false;
+
+// The host counts the alarms; a host without a history has none to show. The board status the
+// host sends once the screen's bridge is open (request_state) is the first moment the header can
+// ask.
+function followUnseenAlarms() {
+  var bridge = host.qtobj;
+  if (unseenAlarmsFollowed || !bridge || typeof bridge.history_unseen_alarms !== "function") return;
+  unseenAlarmsFollowed = true;
+  var changed = bridge.history_unseen_changed;
+  if (changed && typeof changed.connect === "function") changed.connect(showUnseenAlarms);
+  bridge.history_unseen_alarms(showUnseenAlarms);
+}
+
 // Offline mode and locking -----------------------------------------------------------------------
 
 function exitOfflineMode() {
@@ -406,6 +485,7 @@ function showOfflineMode(enabled) {
   byId("settings-button").classList.toggle("hidden", enabled);
   byId("comms").classList.toggle("hidden", enabled);
   byId("record-control").classList.toggle("hidden", enabled);
+  showPortNote();
 }
 
 function setLinkLive(link, live) {
