@@ -176,11 +176,11 @@ test('a recorded session replays on the screens, with its gap, and a damaged cop
   // Play from the start at 10x: the moment moves on.
   await seekTo(app, 0);
   const before = await inHeader(app, (doc) => doc.getElementById('replay-now').textContent);
-  await inHeader(app, (doc) => doc.getElementById('replay-speed-10').click());
-  await inHeader(app, (doc) => doc.getElementById('replay-play').click());
+  await clickInHeader(app, '#replay-speed-10');
+  await clickInHeader(app, '#replay-play');
   await waitInHeader(app, (doc, was) => (doc.getElementById('replay-now').textContent !== was ? true : undefined),
     'the replay moving on', 30000, before);
-  await inHeader(app, (doc) => doc.getElementById('replay-play').click());
+  await clickInHeader(app, '#replay-play');
 
   // The bar on two more screens.
   await clickInHeader(app, '#Nav-Stack');
@@ -205,7 +205,7 @@ test('a recorded session replays on the screens, with its gap, and a damaged cop
 
   // "Exit Replay" returns to live data on the port used before.
   app.appendDialogAnswers(['confirm yes']);
-  await inHeader(app, (doc) => doc.getElementById('replay-exit').click());
+  await clickInHeader(app, '#replay-exit');
   await app.page.waitFor(() => (!offlineModeEnabled() ? true : undefined), { what: 'live data again', timeoutMs: 60000 });
   await app.bridge.waitForEvents('board_status', { where: (s) => s === 2, what: 'the unit live again', timeoutMs: 60000 });
   assert.equal(JSON.parse(await app.bridge.call('replay_info')).active, false);
