@@ -69,11 +69,14 @@ UInt32 GenericDevice::setProperty(UInt32 id, UInt32 size, void* value)
         pending = Close;
         return status::Ok;
     case ReqBaudRate:
-        pending = ApplyBaudRate;
         if (size != sizeof(UInt32))
-            pending = None;
-        else if (config)
+            return status::Ok;
+        if (config)
             config->serial.baudRate = *static_cast<const UInt32*>(value);
+        // Applied before the request returns: the change purges the line, so a command sent
+        // after it must not go out at the old rate and have its answer purged.
+        if (isOpen())
+            tdi::ChannelHub::setBaudRate(hub(), config->channel, config->serial.baudRate);
         return status::Ok;
     case ReqConfigureProcessor:
         if (processor)
@@ -278,11 +281,6 @@ UInt32 GenericDevice::service()
     if (!config)
         return status::Ok;
     switch (pending) {
-    case ApplyBaudRate:
-        if (isOpen())
-            tdi::ChannelHub::setBaudRate(hub(), config->channel, config->serial.baudRate);
-        pending = None;
-        break;
     case Reopen: {
         const SerialConfig stored = config->serial;
         open(stored);

@@ -29,7 +29,7 @@ public:
     static constexpr std::size_t MaxBlockSize = 8192;
     static constexpr std::chrono::seconds RetryPeriod { 5 };
 
-    enum Pending : UInt32 { None = 0, ApplyBaudRate = 1, Reopen = 2, Close = 3 };
+    enum Pending : UInt32 { None = 0, Reopen = 2, Close = 3 };
 
     explicit GenericDevice(UInt16 id);
     ~GenericDevice() override;
