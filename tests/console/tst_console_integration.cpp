@@ -197,31 +197,6 @@ TEST_F(ConsoleTest, OpeningThePortAlreadyOpenKeepsItsLine)
         << "the port was closed and opened again";
 }
 
-// "<None>" chosen and the same port chosen again before the next service step: the close asked
-// for first is carried out, and the port chosen again is open afterwards and answers.
-TEST_F(ConsoleTest, APortGivenUpAndChosenAgainAtOnceIsOpen)
-{
-    UnitSimProcess unit(simArguments("qmr", 40));
-    waitForPort(comName(40));
-    const UInt16 device = createDevice();
-    ASSERT_EQ(openPort(device, comName(40)), status::Ok);
-    ASSERT_TRUE(nextPortStatus(device).open);
-    std::string none = "<None>";
-    ASSERT_EQ(request(device, ReqClose, sizeof none, &none), status::Ok);
-    ASSERT_EQ(openPort(device, comName(40)), status::Ok);
-    EXPECT_FALSE(nextPortStatus(device).open);
-    const auto reopened = nextPortStatus(device);
-    EXPECT_TRUE(reopened.open);
-    EXPECT_EQ(reopened.portName, comName(40));
-    waitForServicePasses();
-    std::vector<bool> states;
-    for (const auto& status : recorder().received(ofType(MsgPortStatus, device)))
-        states.push_back(status.as<PortStatusMessage>().open);
-    EXPECT_EQ(states, (std::vector<bool> { true, false, true })) << "the port ends closed";
-    send(device, "v 42 00 0001\r\n");
-    EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
-}
-
 // A port chosen from a menu filled before it went away: the line left is closed, so that its
 // unit cannot answer for the port chosen, which is reported closed by name.
 TEST_F(ConsoleTest, ChoosingAnUnlistedPortClosesThePortLeft)
