@@ -54,6 +54,13 @@ UInt32 GenericDevice::setProperty(UInt32 id, UInt32 size, void* value)
     case ReqOpen:
         if (size != sizeof(SerialConfig))
             return status::Ok;
+        // A close still waiting for the service step is carried out first: the open would
+        // otherwise keep the line the close then shuts, and a port given up and chosen again at
+        // once would stay closed.
+        if (pending == Close) {
+            closeChannel();
+            reportPortStatus();
+        }
         return open(*static_cast<const SerialConfig*>(value));
     case ReqSelectPort:
         return selectPort(size, value);

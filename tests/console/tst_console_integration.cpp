@@ -197,6 +197,35 @@ TEST_F(ConsoleTest, OpeningThePortAlreadyOpenKeepsItsLine)
         << "the port was closed and opened again";
 }
 
+// "<None>" chosen and the same port chosen again before the next service step: the close asked
+// for first is carried out, and the port chosen again ends open and answers. Closing and opening
+// a line at once may find it still busy (a slow machine): the device's own retry then opens it.
+TEST_F(ConsoleTest, APortGivenUpAndChosenAgainAtOnceIsOpen)
+{
+    UnitSimProcess unit(simArguments("qmr", 40));
+    waitForPort(comName(40));
+    const UInt16 device = createDevice();
+    ASSERT_EQ(openPort(device, comName(40)), status::Ok);
+    ASSERT_TRUE(nextPortStatus(device).open);
+    std::string none = "<None>";
+    ASSERT_EQ(request(device, ReqClose, sizeof none, &none), status::Ok);
+    openPort(device, comName(40));
+    const auto reopened = recorder().next(
+        [device](const Recorded& message) {
+            return ofType(MsgPortStatus, device)(message)
+                && message.as<PortStatusMessage>().open;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(reopened) << "the port chosen again stays closed";
+    EXPECT_EQ(reopened->as<PortStatusMessage>().portName, comName(40));
+    waitForServicePasses();
+    const auto statuses = recorder().received(ofType(MsgPortStatus, device));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_TRUE(statuses.back().as<PortStatusMessage>().open) << "the port ends closed";
+    send(device, "v 42 00 0001\r\n");
+    EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
+}
+
 // A port chosen from a menu filled before it went away: the line left is closed, so that its
 // unit cannot answer for the port chosen, which is reported closed by name.
 TEST_F(ConsoleTest, ChoosingAnUnlistedPortClosesThePortLeft)

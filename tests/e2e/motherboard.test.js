@@ -9,7 +9,7 @@ const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   launchQmrStack, waitForScreen, waitForPass, readScreen, screenshotsDown, assertTexts, assertClasses,
-  assertMatches, resetAndWaitForZeros,
+  assertMatches, resetAndWaitForZeros, readLamps, assertLampsReadable,
 } = require('./harness');
 
 const COM = 11;
@@ -116,6 +116,16 @@ describe('motherboard screen: FOS in manual mode and hidden rails near, video in
           local_transceiver_value: /^3\d\.\d°C$/, remote_transceiver_value: /^\d\d\.\d°C$/,
           local_transceiver_low: /^-?\d+\.\d°C$/, remote_transceiver_high: /^\d+\.\d°C$/ },
       });
+
+      // Without colour: each lamp's sign, and its tooltip with the reading and its limits.
+      const titles = assertLampsReadable(await readLamps(app));
+      assertMatches({ texts: titles }, {
+        local_vin_status: /^VIN 1[12]\.\d\d V: within the alarm limits \d+\.\d\d V to 13\.00 V$/,
+        local_junction_status: /^FPGA junction 4\d\.\d°C: within the alarm limits -40\.0°C to 100\.0°C$/,
+        local_transceiver_status: /^Transceiver 3\d\.\d°C: within the warning limits -?\d+\.\d°C to \d+\.\d°C$/,
+      });
+      assertTexts({ texts: titles }, { local_1v2_status: '+1.2 V: off', local_ethernet1_link: 'Channel 1, Link: good',
+        remote_ethernet1_link: 'Channel 1, Link: off', local_J92_status: 'J9:2: Optical Link Valid: good' });
     });
   });
 

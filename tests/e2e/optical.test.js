@@ -7,7 +7,7 @@ const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   launchQmrStack, waitForScreen, backToStack, waitForPass, readScreen, clickInHeader, assertTexts, assertClasses,
-  resetAndWaitForZeros,
+  resetAndWaitForZeros, readLamps, assertLampsReadable,
 } = require('./harness');
 
 const COM = 9;
@@ -73,6 +73,17 @@ describe('optical screen: transceivers in warning and alarm, far receiving nothi
     assert.match(view.texts.local_sfp1_bias, /^6[34]\.\d mA$/);
     assertLoss(view.texts.inbound_link1_loss, 3.9);
     assert.doesNotMatch(view.farBorder, /red/, 'the uplink works');
+
+    // Without colour: each lamp's sign, and its tooltip with the reading and the limit it met.
+    const titles = assertLampsReadable(await readLamps(app));
+    assert.match(titles.local_sfp1_temperature_status, /^Temperature 7\d\.\d°C: above the high warning limit 75\.0°C$/);
+    assert.match(titles.local_sfp1_voltage_status, /^Supply voltage 3\.5[2-4] V: above the high warning limit 3\.50 V$/);
+    assert.match(titles.local_sfp1_bias_status, /^Bias current 6[34]\.\d mA: above the high alarm limit 60\.0 mA$/);
+    assert.equal(titles.remote_sfp1_rx_power_status, 'Rx power -∞ dBm: below the low alarm limit -20.00 dBm');
+    assert.match(titles.remote_sfp1_voltage_status, /^Supply voltage 3\.\d\d V: within the warning limits 3\.25 V to 3\.35 V$/);
+    assertTexts({ texts: titles }, { local_sfp1_link_present: 'Optical Link Present: good',
+      remote_sfp1_link_fault: 'Optical Link Fault: alarm', inbound_link1_status: 'Near to far: alarm',
+      'module-border': 'Connected', uplinkStatus: 'Uplink: link up', downlinkStatus: 'Downlink: link fault' });
   });
 
   test('"Reset Console QMR Statistics" asks, then the near counters clear', async () => {

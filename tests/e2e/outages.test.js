@@ -5,10 +5,11 @@
 // every read, or every second command, is said so in the header and not shown connected; a write
 // lock left open by a program killed in the middle of a save is closed on the next connection.
 // Prints the time from the port's return to live data on the screen.
+const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchApp, waitForStack, waitForScreen, SCENARIOS_DIR } = require('./harness');
+const { launchApp, waitForStack, waitForScreen, headerVerdict, SCENARIOS_DIR } = require('./harness');
 
 const SCENARIO = path.join(SCENARIOS_DIR, 'default-qmr.json');
 const UNAVAILABLE = 4;
@@ -50,14 +51,6 @@ function linkLive() {
     .map((id) => document.getElementById(id).className);
   return losses.every((loss) => /^[+-]\d+\.\d\d dB$/.test(loss)) &&
     lamps.every((look) => look !== 'status off') ? true : undefined;
-}
-
-// Page side: what the header says about the unit's answers and its connection lamp.
-function headerVerdict() {
-  const header = document.getElementById('headerQMR').contentDocument;
-  const note = header.getElementById('unit-answers');
-  return { text: note.classList.contains('hidden') ? '' : note.textContent,
-    lamp: header.getElementById('module-border').className };
 }
 
 // The unit goes away for good (SIGKILL leaves its link on a dead terminal, SIGTERM removes it);
@@ -156,4 +149,21 @@ test('a write lock left open by a program killed in the middle of a save is clos
   const control = await app.bridge.exchange('v 43 06 0001\r\n');
   assert.match(control, /\n00 \s*$/, 'the lock is closed');
   await app.page.screenshot('stack-view-lock-closed');
+
+  // On a screen that does not read the lock before it polls (the motherboard screen), another
+  // unit found unlocked is locked from its polling.
+  const OTHER = 21;
+  const unlocked = path.join(app.sandbox.root, 'unlocked-qmr.json');
+  const scenario = JSON.parse(fs.readFileSync(SCENARIO, 'utf8'));
+  scenario.registers = [...(scenario.registers || []), { page: '0x43', register: '0x06', bytes: unlock }];
+  fs.writeFileSync(unlocked, JSON.stringify(scenario));
+  await app.page.click('#local_motherboard');
+  await waitForScreen(app, 'motherboard.html', ['remote_vin_value']);
+  await app.addUnit({ board: 'qmr', com: OTHER, args: ['--scenario', unlocked, '--log-commands'] });
+  const lockedOther = heard(app.unit(OTHER), (line) => line.startsWith(LOCK));
+  await app.bridge.choosePort(`COM${OTHER}`);
+  await lockedOther;
+  await waitForScreen(app, 'motherboard.html', ['remote_vin_value']);
+  const other = await app.bridge.exchange('v 43 06 0001\r\n');
+  assert.match(other, /\n00 \s*$/, 'the other unit\'s lock is closed');
 });

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  launchApp, SCENARIOS_DIR, waitUntil, readScreen, clickInHeader, assertTexts, assertClasses, assertMatches,
+  launchApp, SCENARIOS_DIR, waitUntil, readScreen, clickInHeader, headerVerdict, assertTexts, assertClasses, assertMatches,
 } = require('./harness');
 
 const COM = 20;
@@ -168,6 +168,8 @@ describe('QMS2 screens', { timeout: 900000 }, () => {
     assertMatches(view, { input_voltage: /^1[12]\.\d\dV$/, chip_temperature: /^3\d\.\d\d°C$/ });
     assert.equal(view.texts.warning_label, 'Warning: Attached board does not identify as an QMS2.');
     assert.equal(await app.page.evaluate(() => document.getElementById('warning_label').style.display), 'none');
+    // The stack view shown first had every read refused by the QMS2 unit; that says nothing here.
+    assert.deepEqual(await app.page.evaluate(headerVerdict, 'headerQMS2'), { text: '', lamp: 'status good' });
   });
 
   for (const card of CARDS) {

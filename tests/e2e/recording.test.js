@@ -70,12 +70,15 @@ function readRecords(file) {
   return text.split('\r\n').filter(Boolean).map((line) => JSON.parse(line));
 }
 
+// The header may be loading again after an earlier seek: the slider is moved once it is there.
 async function seekTo(app, moment) {
-  await inHeader(app, (doc, at) => {
+  await waitInHeader(app, (doc, at) => {
     const slider = doc.getElementById('replay-slider');
+    if (!slider) return undefined;
     slider.value = String(at);
     slider.dispatchEvent(new Event('change'));
-  }, moment);
+    return true;
+  }, `the replay slider to ${moment} ms`, 60000, moment);
 }
 
 function waitForOpticalText(app, expected, what) {
@@ -175,7 +178,13 @@ test('a recorded session replays on the screens, with its gap, and a damaged cop
 
   // Play from the start at 10x: the moment moves on.
   await seekTo(app, 0);
-  const before = await inHeader(app, (doc) => doc.getElementById('replay-now').textContent);
+  // The screen and its header load again after a seek: the time is read from the header showing
+  // the start.
+  const before = await waitInHeader(app, (doc) => {
+    const slider = doc.getElementById('replay-slider');
+    const now = doc.getElementById('replay-now');
+    return slider && now && Number(slider.value) < 1000 && now.textContent ? now.textContent : undefined;
+  }, 'the replay at its start');
   await clickInHeader(app, '#replay-speed-10');
   await clickInHeader(app, '#replay-play');
   await waitInHeader(app, (doc, was) => (doc.getElementById('replay-now').textContent !== was ? true : undefined),

@@ -4,7 +4,7 @@
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { openPage } = require('./support/pagewindow');
-const { addHeaderFrame } = require('./support/headerframe');
+const { addHeaderFrame, RIBBONS } = require('./support/headerframe');
 const { recordNavigation } = require('./support/navigation');
 const { pageReply } = require('./support/replies');
 
@@ -18,13 +18,13 @@ function portList(selected, ports) {
 }
 
 // A screen with the header in its frame; by default the header loads after the bridge opened.
-async function openScreen({ path = STACK_VIEW, session = {}, local = {}, headerFirst = false } = {}) {
+async function openScreen({ path = STACK_VIEW, session = {}, local = {}, headerFirst = false, ribbon = RIBBONS.QMR } = {}) {
   const page = await openPage({ path, body: '<div id="remote_statistics"></div>', scripts: SCRIPTS, session, local });
   const visits = recordNavigation(page.window);
-  let header = headerFirst ? addHeaderFrame(page) : null;
+  let header = headerFirst ? addHeaderFrame(page, ribbon) : null;
   page.run('init_qtcomms(function () {})');
   await page.settle();
-  header = header || addHeaderFrame(page);
+  header = header || addHeaderFrame(page, ribbon);
   return { page, header, visits };
 }
 
@@ -237,7 +237,8 @@ describe('a unit that refuses reads', () => {
       assert.equal(note.textContent, c.text);
       assert.equal(note.classList.contains('hidden'), c.text === '');
       assert.equal(header.byId('module-border').className, c.look);
-      assert.equal(header.byId('module-border').title, c.text);
+      // The refusal in words, else the connection's state.
+      assert.equal(header.byId('module-border').title, c.text || 'Connected');
       if (c.text) assert.deepEqual([lampLooks(header).uplink, lampLooks(header).downlink], ['status off', 'status off']);
       // A command sent meanwhile does not bring the lamp back to green.
       page.bridge.emit('cmd_executed', 'v 42 00 0100');
@@ -257,6 +258,22 @@ describe('a unit that refuses reads', () => {
     next.page.bridge.emit('board_status', 2);
     assert.equal(next.header.byId('unit-answers').textContent, '');
     assert.equal(next.header.byId('module-border').className, 'status good');
+  });
+
+  test('a QMS2 or XFP unit refused the stack view\'s reads: its own board\'s screens do not say so', async () => {
+    const stackView = await openScreen();
+    stackView.page.bridge.emit('board_status', 2);
+    for (let i = 0; i < 3; i += 1) answerRead(stackView.page, true);
+    const session = { board_status: '2', readAnswers: stackView.page.window.sessionStorage.getItem('readAnswers') };
+    const boards = [
+      { path: '/html/K57-QMS2/main-view.html', ribbon: RIBBONS.QMS2 },
+      { path: '/html/K57-XFP/XFP-main-view.html', ribbon: RIBBONS.XFP },
+    ];
+    for (const board of boards) {
+      const { header } = await openScreen({ ...board, session });
+      assert.equal(header.byId('unit-answers').textContent, '', board.path);
+      assert.equal(header.byId('module-border').className, 'status good', board.path);
+    }
   });
 
   test('the advanced screen\'s reads of every page, some of which the unit lacks, say nothing', async () => {

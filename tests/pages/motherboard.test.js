@@ -129,6 +129,22 @@ function runCases(cases) {
 }
 
 describe('motherboard screen start-up', () => {
+  test('after a new connection every page is redrawn as it comes back, none waiting on another', async () => {
+    const screen = await MotherboardScreen.polled(BASE);
+    screen.page.clock.tick(20);
+    screen.page.bridge.emit('board_status', 3);
+    screen.page.bridge.emit('board_status', 2);
+    for (const page of POLLED) {
+      answerPass(screen.page, BASE, { only: [page] });
+      screen.page.clock.tick(20);
+    }
+    const failures = screen.page.bridge.callsOf('qdebug').map(([text]) => text.split('\n')[0])
+      .filter((text) => text.startsWith('Reply handling failed'));
+    assert.deepEqual(failures, []);
+    assert.equal(screen.text('local_vin_value'), '12.00 V');
+    screen.assertNoErrors();
+  });
+
   test('polls the 14 pages of both motherboards, in order, with no one-shot reads', async () => {
     const screen = await MotherboardScreen.polled(BASE);
     const pages = screen.pollingList().map((command) => parseInt(command.slice(2, 4), 16));

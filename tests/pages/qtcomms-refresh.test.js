@@ -102,6 +102,45 @@ describe('a write lock left open', () => {
     });
   }
 
+  // A screen that reads nothing once finds the lock in its polling.
+  const polled = [
+    { name: 'open', revision: 0xA5, lock: 0x3C, closed: true },
+    { name: 'closed', revision: 0xA5, lock: 0x00, closed: false },
+    { name: 'open on firmware that never locks', revision: 0xA4, lock: 0x3C, closed: false },
+  ];
+  for (const c of polled) {
+    test(`polled, ${c.name}: ${c.closed ? 'closed once a connection' : 'left alone'}`, async () => {
+      const page = await openBridgedPage();
+      page.bridge.emit('board_status', 2);
+      page.run(datasetSpecs([], [0x42, 0x43]));
+      page.run('startDataRefresh()');
+      const pollingPass = (lock) => {
+        page.bridge.emit('replyrecvd', pageReply(0x42, { 0x02: c.revision }));
+        page.bridge.emit('replyrecvd', pageReply(0x43, { 0x06: lock }));
+      };
+      const closeOnce = () => {
+        pollingPass(c.lock);
+        assert.deepEqual(page.bridge.sent(), c.closed ? [LOCK] : []);
+        assert.equal(page.bridge.callsOf('stop_data_refresh').length, c.closed ? 1 : 0, 'polling stops for the write');
+        if (c.closed) {
+          page.bridge.emit('updatemoduledata', 'COMMAND SUCCESSFUL');
+          page.bridge.emit('replyrecvd', `${MODEL}${LOCK}`);
+        }
+        assert.equal(page.bridge.callsOf('start_data_refresh').length, c.closed ? 2 : 1, 'and starts again');
+        pollingPass(c.closed ? 0x00 : c.lock);
+        assert.deepEqual(page.bridge.sent(), c.closed ? [LOCK] : [], 'once, however many passes');
+      };
+      closeOnce();
+      // Another connection (the unit back, or another unit on the port) is looked at afresh.
+      page.bridge.emit('board_status', 3);
+      page.bridge.emit('board_status', 2);
+      page.bridge.calls.length = 0;
+      page.run('startDataRefresh()');
+      closeOnce();
+      assert.deepEqual(page.errors, []);
+    });
+  }
+
   test('an unanswered lock write is given up on and polling starts', async () => {
     const page = await openBridgedPage();
     page.run(datasetSpecs([0x43], [0x42]));

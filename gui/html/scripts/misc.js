@@ -337,13 +337,8 @@ function getStatusClass(value, highAlarm, lowAlarm, highWarning, lowWarning, isS
   if (Number.isNaN(value)) {
     return STATUS_OFF;
   }
-  if (value >= highAlarm || value <= lowAlarm) {
-    return STATUS_ERROR;
-  }
-  if (isSFP && (value >= highWarning || value <= lowWarning)) {
-    return STATUS_PARTIAL;
-  }
-  return STATUS_GOOD;
+  var limits = { highAlarm: highAlarm, lowAlarm: lowAlarm, highWarning: highWarning, lowWarning: lowWarning };
+  return limitLampClass(crossedLimit(value, limits, isSFP));
 }
 
 function SignificantDigits(number) {
@@ -364,6 +359,191 @@ function SignificantDigits(number) {
 function validASCII(byte) {
   return byte >= 0x2D && byte <= 0x7A;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Status lamps
+//
+// A lamp tells its state three ways: its colour, the sign its look draws inside it
+// (common-remodel.css: a tick, "!", a cross, a dash) and its tooltip, so that a technician who
+// cannot tell red from green reads the same status. A lamp that judges a reading against limits
+// says the reading and the limit it met (judgedLamp); any other lamp says its name and its state
+// in words, set here for every lamp of the page (watchLampStates).
+
+var LAMP_STATE_WORDS = { good: "good", partial: "warning", error: "alarm", off: "off" };
+
+// The limits in the order they are checked: an alarm outranks a warning. At a limit counts as
+// beyond it.
+var LIMIT_CHECKS = [
+  { limit: "highAlarm", side: "high", band: "alarm", beyond: "above" },
+  { limit: "lowAlarm", side: "low", band: "alarm", beyond: "below" },
+  { limit: "highWarning", side: "high", band: "warning", beyond: "above" },
+  { limit: "lowWarning", side: "low", band: "warning", beyond: "below" }
+];
+
+function limitChecks(warnings) {
+  return LIMIT_CHECKS.filter(function (check) { return warnings || check.band === "alarm"; });
+}
+
+// The first limit the value meets or passes, or null.
+function crossedLimit(value, limits, warnings) {
+  var crossed = limitChecks(warnings).filter(function (check) {
+    var limit = limits[check.limit];
+    return check.side === "high" ? value >= limit : value <= limit;
+  });
+  return crossed.length ? crossed[0] : null;
+}
+
+function limitLampClass(check) {
+  if (!check) {
+    return STATUS_GOOD;
+  }
+  return check.band === "alarm" ? STATUS_ERROR : STATUS_PARTIAL;
+}
+
+// "below the low alarm limit -20.00 dBm", "at the high warning limit 75.0°C".
+function crossedLimitText(check, value, limit, kind) {
+  return (value === limit ? "at" : check.beyond) + " the " + check.side + " " + check.band + " limit " +
+    measuredText(kind, limit);
+}
+
+// The lamp of a reading judged against its limits ({ highAlarm, lowAlarm, highWarning,
+// lowWarning }, in the reading's units; the warning band only counts with `warnings`), as a
+// translation result { class, tooltip }. `kind` is the measuredText form the tooltip shows the
+// reading and its limits in, e.g. "Rx power -23.10 dBm: below the low alarm limit -20.00 dBm".
+// A reading whose limits are not all known is not judged: the lamp stays dark and says so.
+function judgedLamp(name, kind, value, limits, warnings) {
+  if (!isNumber(value)) {
+    return { class: STATUS_OFF, tooltip: name + ": no data" };
+  }
+  var reading = name + " " + measuredText(kind, value);
+  var checks = limitChecks(warnings);
+  if (checks.some(function (check) { return !isNumber(limits[check.limit]); })) {
+    return { class: STATUS_OFF, tooltip: reading + ": its limits are not known" };
+  }
+  var className = warnings ? sfpStatusClass(value, limits) : measuredClass(value, limits);
+  var crossed = crossedLimit(value, limits, warnings);
+  if (crossed) {
+    return { class: className,
+      tooltip: reading + ": " + crossedLimitText(crossed, value, limits[crossed.limit], kind) };
+  }
+  var band = warnings ? "warning" : "alarm";
+  var low = warnings ? limits.lowWarning : limits.lowAlarm;
+  var high = warnings ? limits.highWarning : limits.highAlarm;
+  return { class: className, tooltip: reading + ": within the " + band + " limits " +
+    measuredText(kind, low) + " to " + measuredText(kind, high) };
+}
+
+// The look's word: "good", "warning", "alarm" or "off"; "" for no lamp look.
+function lampStateWord(className) {
+  var classes = String(className).split(/\s+/);
+  var state = Object.keys(LAMP_STATE_WORDS).filter(function (look) {
+    return classes.indexOf(look) >= 0;
+  })[0];
+  return state ? LAMP_STATE_WORDS[state] : "";
+}
+
+// A lamp that has no reading to tell, as a translation result: "Optical Link Fault: alarm".
+function namedLamp(name, className) {
+  return { class: className, tooltip: name + ": " + lampStateWord(className) };
+}
+
+// The cell at column `column` of a header row, counting spanned columns.
+function headingAt(row, column) {
+  var start = 0;
+  var cells = Array.prototype.slice.call(row.cells);
+  var found = cells.filter(function (cell) {
+    var covers = column >= start && column < start + cell.colSpan;
+    start += cell.colSpan;
+    return covers;
+  })[0];
+  return found ? found.textContent.trim() : "";
+}
+
+function isHeadingRow(row) {
+  return row.cells.length > 0 && Array.prototype.every.call(row.cells, function (cell) {
+    return cell.tagName === "TH";
+  });
+}
+
+// The heading above a cell: the nearest row of headings before its row in its table section
+// (the motherboard's section rows), else the table's head.
+function columnHeading(cell) {
+  var column = 0;
+  for (var before = cell.previousElementSibling; before; before = before.previousElementSibling) {
+    column += before.colSpan || 1;
+  }
+  var row = cell.parentElement.previousElementSibling;
+  while (row && !isHeadingRow(row)) {
+    row = row.previousElementSibling;
+  }
+  var table = cell.closest("table");
+  if (!row && table && table.tHead && table.tHead.rows.length) {
+    row = table.tHead.rows[table.tHead.rows.length - 1];
+  }
+  return row ? headingAt(row, column) : "";
+}
+
+// What a lamp is called in its tooltip: the label of its row (its first cell), with the heading of
+// its column where the row holds more than one lamp; a lamp in its row's first cell (a link lamp
+// beside its arrow) goes by the title of what stands before it.
+function lampName(lamp) {
+  var cell = lamp.closest("td, th");
+  var row = cell ? cell.parentElement : null;
+  if (!row || row.cells[0] === cell) {
+    var before = lamp.previousElementSibling;
+    return before ? before.title : "";
+  }
+  var name = row.cells[0].textContent.trim();
+  if (row.querySelectorAll(".status").length > 1) {
+    var heading = columnHeading(cell);
+    name += heading ? ", " + heading : "";
+  }
+  return name;
+}
+
+// A tooltip the screen gave the lamp (a judged reading) is the screen's to keep up to date; only
+// the words this routine wrote are replaced.
+function sayLampState(lamp) {
+  var word = lampStateWord(lamp.className);
+  if (!word || (lamp.title && lamp.title !== lamp.dataset.lampWords)) {
+    return;
+  }
+  var name = lampName(lamp);
+  var words = name ? name + ": " + word : word.charAt(0).toUpperCase() + word.slice(1);
+  lamp.dataset.lampWords = words;
+  if (lamp.title !== words) {
+    lamp.title = words;
+  }
+}
+
+function lampsUnder(node) {
+  if (node.nodeType !== Node.ELEMENT_NODE) {
+    return [];
+  }
+  var lamps = Array.prototype.slice.call(node.querySelectorAll(".status"));
+  return node.classList.contains("status") ? [node].concat(lamps) : lamps;
+}
+
+function changedLamps(change) {
+  if (change.type === "attributes") {
+    return change.target.classList.contains("status") ? [change.target] : [];
+  }
+  return Array.prototype.concat.apply([], Array.prototype.map.call(change.addedNodes, lampsUnder));
+}
+
+// Every lamp under `root`, now and whenever a lamp is added or changes its look. The screens
+// set their lamps' looks in many places; watching the looks keeps every tooltip true without
+// each of them having to remember it.
+function watchLampStates(root) {
+  lampsUnder(root).forEach(sayLampState);
+  new MutationObserver(function (changes) {
+    changes.forEach(function (change) {
+      changedLamps(change).forEach(sayLampState);
+    });
+  }).observe(root, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+}
+
+watchLampStates(document.documentElement);
 
 // ---------------------------------------------------------------------------------------------
 // What the status screens show. A register that was never read reads as NaN (getRegisterValue);

@@ -340,6 +340,7 @@ function dispatchReply(text) {
   noteHistoryReply(stored);
   callHook("on_data_recvd", text);
   if (data_received_cb === data_received_common) {
+    closeWriteLockFoundOpen(stored);
     queueScreenRedraw(stored.page);
   } else if (data_received_cb) {
     data_received_cb(stored.page, stored.reg, stored.count, status);
@@ -380,8 +381,13 @@ function readsProbeTheUnit() {
   return onQMSScreen() || onXfpMainView() || isScreen(SCREENS.advanced);
 }
 
-// "" for a unit that takes its reads, else what the technician is told.
+// "" for a unit that takes its reads, else what the technician is told. The answers are counted
+// on the QMR screens only, so only they tell: a QMS2 or XFP unit refuses every QMR read, and the
+// verdict a QMR screen came to before the technician chose the unit's board says nothing of it.
 function unitRefusal() {
+  if (!isScreenIn(QMR_SCREENS)) {
+    return "";
+  }
   var answers = keptReadAnswers();
   var refused = answers.split("").filter(function (answer) {
     return answer === "1";
@@ -537,6 +543,7 @@ function forgetUnit() {
   // What was queued for redrawing was the unit before.
   pagesToRedraw = [];
   sessionStorage.removeItem("readAnswers");
+  sessionStorage.removeItem(WRITE_LOCK_CHECKED);
   callHook("on_unit_answers", unitRefusal());
 }
 
@@ -994,6 +1001,25 @@ function closeOpenWriteLock(continuation) {
     },
     onDone: continuation
   });
+}
+
+// Screens that poll without reading the lock first find it in their polling: once a
+// connection, when the firmware revision and the lock register are both in, a lock found open is
+// shut. Polling stops for the write (a command sent while polling would wait behind it) and starts
+// again once it is answered or given up on.
+var WRITE_LOCK_CHECKED = "writeLockChecked";
+
+function closeWriteLockFoundOpen(stored) {
+  if (stored.type !== "v" || (stored.page !== consoleFPGA0 && stored.page !== consoleFPGA1) ||
+      sessionStorage.getItem(WRITE_LOCK_CHECKED) === "true" ||
+      !cachedPage(consoleFPGA0) || !cachedPage(consoleFPGA1)) {
+    return;
+  }
+  sessionStorage.setItem(WRITE_LOCK_CHECKED, "true");
+  if (isWriteLockOpen()) {
+    stopDataRefresh();
+    closeOpenWriteLock(startPolling);
+  }
 }
 
 function isWriteLockOpen() {

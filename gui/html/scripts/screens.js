@@ -36,7 +36,9 @@ var SCREENS = {
   xfpTrends: "qrc:/html/K57-XFP/trends.html"
 };
 
-// Folders whose screens behave alike: the QMR settings screens, every QMS2 screen.
+// Folders whose screens behave alike: every QMR screen, the QMR settings screens, every QMS2
+// screen.
+var QMR_SCREENS = "qrc:/html/K57-QMR/";
 var QMR_SETTINGS_SCREENS = "qrc:/html/K57-QMR/settings/";
 var QMS2_SCREENS = "qrc:/html/K57-QMS2/";
 

@@ -1,8 +1,8 @@
 'use strict';
 // What the tests of the QMR status screens share: a simulated K57-QMR link read into the stack
 // view on a 1024x768 view, screens opened and read as a technician sees them (texts and classes
-// of every element with an id), screenshots down a screen, clicks in the header frame and the
-// statistics resets through the dialog seam.
+// of every element with an id), screenshots down a screen, clicks in the header frame, the
+// statistics resets through the dialog seam, and the lamps with their signs and tooltips.
 const assert = require('node:assert/strict');
 const path = require('node:path');
 
@@ -101,6 +101,15 @@ async function screenshotsDown(app, name, { top = name, middleAbove = 300 } = {}
 
 // A real mouse click on an element of the header frame (the QMR one unless `frameId` names
 // another board's).
+// Page side: what the header in frame `frameId` says about the unit's answers, and its connection
+// lamp.
+function headerVerdict(frameId = 'headerQMR') {
+  const header = document.getElementById(frameId).contentDocument;
+  const note = header.getElementById('unit-answers');
+  return { text: note.classList.contains('hidden') ? '' : note.textContent,
+    lamp: header.getElementById('module-border').className };
+}
+
 async function clickInHeader(app, selector, frameId = 'headerQMR') {
   const point = await app.page.waitFor((sel, id) => {
     const frame = document.getElementById(id);
@@ -129,6 +138,51 @@ function assertMatches(view, patterns) {
   for (const [id, pattern] of Object.entries(patterns)) assert.match(view.texts[id], pattern, id);
 }
 
+// The sign each lamp look draws inside the lamp (common-remodel.css).
+const LAMP_SIGNS = { good: '"\u2714"', partial: '"!"', error: '"\u2716"', off: '"\u2013"' };
+
+// Page side: every lamp shown on the screen and in its header frame `frameId`, with its look, the
+// sign drawn inside it, its tooltip and its box; then each box again with the signs taken away.
+function lampsInPage(frameId) {
+  const frame = document.getElementById(frameId);
+  const documents = [document, frame && frame.contentDocument].filter(Boolean);
+  const shown = () => documents.flatMap((doc) => [...doc.querySelectorAll('.status')])
+    .filter((lamp) => lamp.getClientRects().length > 0);
+  const box = (lamp) => {
+    const rect = lamp.getBoundingClientRect();
+    return [rect.left, rect.top, rect.width, rect.height];
+  };
+  const lamps = shown().map((lamp) => ({
+    id: lamp.id, look: lamp.className, title: lamp.title, box: box(lamp),
+    sign: lamp.ownerDocument.defaultView.getComputedStyle(lamp, '::after').content,
+  }));
+  const bare = documents.map((doc) => {
+    const style = doc.createElement('style');
+    style.textContent = '.status::after { content: none !important; }';
+    return doc.head.appendChild(style);
+  });
+  const boxesWithoutSigns = shown().map(box);
+  bare.forEach((style) => style.remove());
+  return lamps.map((lamp, k) => ({ ...lamp, boxWithoutSign: boxesWithoutSigns[k] }));
+}
+
+function readLamps(app, frameId = 'headerQMR') {
+  return app.page.evaluate(lampsInPage, frameId);
+}
+
+// Every lamp shows its look's sign and has a tooltip, and the sign neither moves the lamp nor
+// changes its size. Returns the tooltips by lamp id.
+function assertLampsReadable(lamps) {
+  assert.ok(lamps.length > 0, 'the screen shows lamps');
+  for (const lamp of lamps) {
+    const look = Object.keys(LAMP_SIGNS).find((name) => lamp.look.split(' ').includes(name));
+    assert.equal(lamp.sign, LAMP_SIGNS[look], `the sign of ${lamp.id} (${lamp.look})`);
+    assert.notEqual(lamp.title, '', `${lamp.id} has a tooltip`);
+    assert.deepEqual(lamp.box, lamp.boxWithoutSign, `${lamp.id} keeps its place and size`);
+  }
+  return Object.fromEntries(lamps.map((lamp) => [lamp.id, lamp.title]));
+}
+
 // A click on a statistics reset button, confirmed through the dialog seam: waits until the
 // counters `ids` read 0 and the button is live again, and checks the one question asked.
 async function resetAndWaitForZeros(app, button, ids) {
@@ -144,6 +198,6 @@ async function resetAndWaitForZeros(app, button, ids) {
 
 module.exports = {
   LIVE, SCENARIOS_DIR, stackFilled, launchQmrStack, waitForStack, backToStack, ensureStack, waitForScreen,
-  waitForPass, readScreen, screenshotsDown, clickInHeader, assertTexts, assertClasses, assertMatches,
-  resetAndWaitForZeros,
+  waitForPass, readScreen, screenshotsDown, headerVerdict, clickInHeader, assertTexts, assertClasses, assertMatches,
+  resetAndWaitForZeros, readLamps, assertLampsReadable,
 };

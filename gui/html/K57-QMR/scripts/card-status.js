@@ -206,7 +206,8 @@ function measuredRow(label, id, measure, limits, kind) {
     }, { numeric: true }),
     lampCell(id + "_status", function (side) {
       var value = measure(side.page);
-      return lampResult(value === HIDDEN_RAIL ? hiddenRailClass(side.page) : measuredClass(value, limits));
+      return value === HIDDEN_RAIL ? namedLamp(label, hiddenRailClass(side.page)) :
+        judgedLamp(label, kind, value, limits, false);
     }),
     { limit: measuredText(kind, limits.lowAlarm) },
     { limit: measuredText(kind, limits.highAlarm) }

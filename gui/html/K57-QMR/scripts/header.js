@@ -26,8 +26,12 @@ var ribbonBoard = Object.assign({ boardType: "K57-QMR", screenLinks: {}, restore
   typeof RIBBON_BOARD === "undefined" ? {} : RIBBON_BOARD);
 var DEFAULT_BOARD_TYPE = ribbonBoard.boardType;
 
-// Connection lamp by board status: None, Connecting, Connected, Lost, Unavailable.
+// Connection lamp by board status: None, Connecting, Connected, Lost, Unavailable; and what its
+// tooltip says then.
 var CONNECTION_LOOKS = ["status error", "status partial", "status good", "status error", "status error"];
+var CONNECTION_WORDS = ["Not connected", "Connecting", "Connected", "Connection lost",
+  "The unit does not answer; trying again"];
+var NO_PORT_WORDS = "No port chosen";
 
 var RECEIVE_FLASH_MS = 250;
 var SEND_FLASH_MS = 200;
@@ -78,15 +82,18 @@ var LINK_ACTIONS = Object.assign({
 var LOOK_RANK = ["status good", "status partial", "status error"];
 
 // A unit that refuses our reads counts as not connected, whatever its board status says: the
-// lamp never looks better than the refusal allows.
-function setConnectionLook(look) {
+// lamp never looks better than the refusal allows, and its tooltip says the refusal rather than
+// the connection's `words`.
+function setConnectionLook(look, words) {
   var refusalLook = unitRefusalLook();
   var worse = refusalLook && LOOK_RANK.indexOf(look) >= 0 &&
     LOOK_RANK.indexOf(refusalLook) > LOOK_RANK.indexOf(look);
   var border = byId("module-border");
   var shown = worse ? refusalLook : look;
+  var title = unitRefusal() || words;
   // Asked at every command sent: the same look set again would have the page drawn again.
   if (border.className !== shown) border.className = shown;
+  if (border.title !== title) border.title = title;
 }
 
 function unitRefusal() {
@@ -105,7 +112,6 @@ function showUnitAnswers() {
   var note = byId("unit-answers");
   note.textContent = refusal;
   note.classList.toggle("hidden", !refusal);
-  byId("module-border").title = refusal;
   if (refusal) darkenLinkLamps();
   showBoardStatus(host.board_status);
 }
@@ -121,7 +127,7 @@ function showBoardStatus(status) {
   followUnseenAlarms();
   if (host.offlineModeEnabled()) return;
   var look = noPortChosen() ? "status off" : CONNECTION_LOOKS[Number(status)];
-  if (look) setConnectionLook(look);
+  if (look) setConnectionLook(look, noPortChosen() ? NO_PORT_WORDS : CONNECTION_WORDS[Number(status)]);
   // The link lamps showed the unit that was connected; another port, or none, shows them dark.
   if (Number(status) !== host.BOARD_CONNECTED) darkenLinkLamps();
 }
@@ -134,6 +140,28 @@ function linkLamps() {
 function darkenLinkLamps() {
   linkLamps().forEach(function (lamp) {
     if (!lamp.classList.contains("hidden")) lamp.className = "status off";
+  });
+}
+
+// The link lamps' tooltips keep the markup's name of the link and add what the lamp shows, whoever
+// set its look (the screen's common.js, or this ribbon darkening it).
+var LINK_LAMP_WORDS = { good: "link up", error: "link fault", off: "no data" };
+
+function sayLinkLampState(lamp, name) {
+  var look = Object.keys(LINK_LAMP_WORDS).filter(function (state) {
+    return lamp.classList.contains(state);
+  })[0];
+  var title = look ? name + ": " + LINK_LAMP_WORDS[look] : name;
+  if (lamp.title !== title) lamp.title = title;
+}
+
+function watchLinkLamps() {
+  linkLamps().forEach(function (lamp) {
+    var name = lamp.title;
+    sayLinkLampState(lamp, name);
+    new MutationObserver(function () {
+      sayLinkLampState(lamp, name);
+    }).observe(lamp, { attributes: true, attributeFilter: ["class"] });
   });
 }
 
@@ -157,10 +185,10 @@ function millisecondsSinceLastReply() {
   return millisecondsSinceReply(host.sessionStorage, host.getCurrentSeconds());
 }
 
-function connectionLookAfterSilence(elapsed) {
-  if (elapsed > LOST_REPLY_MS) return "status error";
-  if (elapsed > STALE_REPLY_MS) return "status partial";
-  return "status good";
+function showConnectionAfterSilence(elapsed) {
+  if (elapsed > LOST_REPLY_MS) setConnectionLook("status error", "The unit has stopped answering");
+  else if (elapsed > STALE_REPLY_MS) setConnectionLook("status partial", "The unit's replies are late");
+  else setConnectionLook("status good", CONNECTION_WORDS[host.BOARD_CONNECTED]);
 }
 
 function showReplySilence() {
@@ -168,7 +196,7 @@ function showReplySilence() {
   var elapsed = millisecondsSinceLastReply();
   if (elapsed === null) return;
   if (elapsed > STALE_REPLY_MS) darkenLinkLamps();
-  setConnectionLook(connectionLookAfterSilence(elapsed));
+  showConnectionAfterSilence(elapsed);
 }
 
 // Activity lamps ---------------------------------------------------------------------------------
@@ -302,7 +330,7 @@ function choosePort() {
   host.portinfo.chosenAutomatically = false;
   host.qtobj.update_port_selection(port);
   if (port === NO_PORT) {
-    setConnectionLook("status off");
+    setConnectionLook("status off", NO_PORT_WORDS);
     hideLinkLamps();
   }
   showPortNote();
@@ -567,4 +595,5 @@ function whenHostParsed(start) {
 }
 
 connectRibbon();
+watchLinkLamps();
 whenHostParsed(startHeader);

@@ -58,7 +58,21 @@ function mbFosSupported(firmware) {
   return firmware.number >= FOS_FIRMWARE && firmware.revision >= FOS_REVISION_FW4;
 }
 
+// A side's firmware is told by both its FPGA pages.
+function mbFirmwarePages(pages) {
+  return [pages.fpga0, pages.fpga1];
+}
+
+// The row decoded by the side's firmware too.
+function mbFirmwareRow(row) {
+  var own = row.on;
+  row.on = function (pages) { return own(pages).concat(mbFirmwarePages(pages)); };
+  return row;
+}
+
 // The fibre switch is the near side's: its setting lives in the near settings memory.
+var MB_FOS_PAGES = [consoleEEPROM6, consoleFPGA0, consoleFPGA1];
+
 function mbFosEnabled() {
   return registerBit(consoleEEPROM6, eeprom6_FOS_SETTINGS, fos_ENABLED) === true &&
     mbFosSupported(mbFirmware(MB_PAGES.local));
@@ -243,10 +257,11 @@ function mbLimitCells(limits, kind) {
 // A rail row: its value, its lamp (green or red: rails have no warning band on this screen) and
 // its alarm limits.
 function mbRail(label, key, page, read, limits, hideable) {
-  return {
+  return mbFirmwareRow({
     key: key,
     label: label,
     cells: MB_LIMITED_CELLS,
+    // The firmware (mbFirmwareRow) says whether the rail is there at all.
     on: function (pages) { return [pages[page]]; },
     fixed: mbLimitCells(limits, "voltage"),
     decode: function (side) {
@@ -254,18 +269,19 @@ function mbRail(label, key, page, read, limits, hideable) {
       var firmware = mbFirmware(pages);
       if (hideable && mbRailsHidden(firmware)) {
         return { value: NOT_APPLICABLE,
-          status: firmware.micro >= HIDDEN_RAIL_FIRMWARE ? STATUS_OFF : STATUS_ERROR };
+          status: namedLamp(label, firmware.micro >= HIDDEN_RAIL_FIRMWARE ? STATUS_OFF : STATUS_ERROR) };
       }
       var volts = measuredValue("voltage", read(pages));
-      return { value: measuredText("voltage", volts), status: measuredClass(volts, limits) };
+      return { value: measuredText("voltage", volts), status: judgedLamp(label, "voltage", volts, limits, false) };
     }
-  };
+  });
 }
 
 function mbJunctionTemperature(side) {
   var counts = fpgaMonitorCounts(MB_PAGES[side].fpga0, fpga0_JUNCTION_TEMPERATURE);
   var degrees = measuredValue("temperature", counts * FPGA_DEGREES_PER_COUNT + FPGA_DEGREES_OFFSET);
-  return { value: measuredText("temperature", degrees), status: measuredClass(degrees, JUNCTION_LIMITS) };
+  return { value: measuredText("temperature", degrees),
+    status: judgedLamp("FPGA junction", "temperature", degrees, JUNCTION_LIMITS, false) };
 }
 
 // The page store flags an empty near cage; the far cage has no flags, so its pages are looked at
@@ -282,12 +298,13 @@ function mbTransceiverAbsent(side) {
 function mbTransceiverTemperature(side) {
   var pages = MB_PAGES[side];
   if (mbTransceiverAbsent(side)) {
-    return { value: NOT_APPLICABLE, status: STATUS_OFF, low: NOT_APPLICABLE,
-      high: NOT_APPLICABLE };
+    return { value: NOT_APPLICABLE, status: { class: STATUS_OFF, tooltip: "No transceiver fitted" },
+      low: NOT_APPLICABLE, high: NOT_APPLICABLE };
   }
   var degrees = sfpTemperature(pages.a0, pages.a2);
   var limits = sfpThresholds("temperature", pages.a0, pages.a2);
-  return Object.assign({ value: measuredText("temperature", degrees), status: sfpStatusClass(degrees, limits) },
+  return Object.assign({ value: measuredText("temperature", degrees),
+    status: judgedLamp("Transceiver", "temperature", degrees, limits, true) },
     mbLimitCells(limits, "temperature"));
 }
 
@@ -433,7 +450,8 @@ function mbLedRow(pin) {
     // The pin names are long: they take the first value column too.
     labelSpan: 2,
     cells: [MB_TEXT("direction"), MB_LAMP("status")],
-    on: function (pages) { return [pages.fpga0, consoleEEPROM6]; },
+    // The near names and the J9:3 lamp follow the fibre switch.
+    on: function (pages) { return [pages.fpga0].concat(MB_FOS_PAGES); },
     decode: function (side) {
       var output = registerBit(consoleEEPROM6, MB_LED_DIRECTION[side], 1 << (pin - MB_FIRST_LED_PIN));
       return {
@@ -448,7 +466,7 @@ function mbLedRow(pin) {
 // Fibre switch (near side only)
 
 function mbFosRows() {
-  var on = function () { return [consoleEEPROM6, consoleFPGA0]; };
+  var on = function () { return MB_FOS_PAGES; };
   var nearOnly = function (decode) {
     return function (side) {
       if (side !== "local" || !mbFosEnabled()) {
@@ -540,7 +558,7 @@ var MB_SECTIONS = [
     }),
     mbIdentityRow("speed", "Speed", function (pages) { return getBoardSpeed(pages.fpga0); }),
     mbIdentityRow("device_dna", "Device DNA", mbDeviceDna),
-    mbSimpleRow("card_mode", "Card Mode", "eeprom6", mbCardMode)
+    mbFirmwareRow(mbSimpleRow("card_mode", "Card Mode", "eeprom6", mbCardMode))
   ] },
   { title: "Voltages", columns: ["Value", "Status", "Low", "High"], rows: [
     mbRail("VIN", "vin", "fpga0", function (pages) {
@@ -589,7 +607,8 @@ var MB_SECTIONS = [
   { title: "Serial Info", columns: ["Tx", "Rx", "Format"], rows: [mbSerialRow(1), mbSerialRow(2)] },
   { title: "HD Video", columns: ["Link", "Direction", "Format"], rows: [
     { key: "video1", label: "Channel 1", cells: [MB_LAMP("link"), MB_TEXT("direction"), MB_TEXT("format", 2)],
-      on: function (pages) { return [pages.fpga0, pages.eeprom6]; },
+      // Level B is also flagged by the other end of the link.
+      on: function (pages) { return [pages.eeprom6, consoleFPGA0, remoteFPGA0].concat(mbFirmwarePages(pages)); },
       decode: function (side) {
         var pages = MB_PAGES[side];
         return {
@@ -750,7 +769,8 @@ function mbShowCells(side, row, cells) {
       return;
     }
     if (element.tagName === "SPAN" && element.classList.contains("status")) {
-      element.className = cells[name];
+      // A lamp judged against limits comes with its tooltip, any other as its look alone.
+      applyTranslation(element, typeof cells[name] === "string" ? { class: cells[name] } : cells[name]);
     } else {
       setElementContent(element, cells[name]);
     }

@@ -18,13 +18,13 @@ var OPTICAL_SIDES = {
 // Texts of the cells
 
 // How each diagnostic row shows its value and its limits: the form of its kind of value
-// (measuredText), the supply voltage with its sign.
+// (measuredText), the supply voltage with its sign; `name` is what the lamp's tooltip calls it.
 var OPTICAL_DIAGNOSTIC_ROWS = [
-  { suffix: "temperature", kind: "temperature", form: "temperature" },
-  { suffix: "voltage", kind: "voltage", form: "voltage", signed: true },
-  { suffix: "tx_power", kind: "txPower", form: "power" },
-  { suffix: "rx_power", kind: "rxPower", form: "power" },
-  { suffix: "bias", kind: "bias", form: "current" }
+  { suffix: "temperature", kind: "temperature", form: "temperature", name: "Temperature" },
+  { suffix: "voltage", kind: "voltage", form: "voltage", signed: true, name: "Supply voltage" },
+  { suffix: "tx_power", kind: "txPower", form: "power", name: "Tx power" },
+  { suffix: "rx_power", kind: "rxPower", form: "power", name: "Rx power" },
+  { suffix: "bias", kind: "bias", form: "current", name: "Bias current" }
 ];
 
 function opticalValueText(row, value) {
@@ -156,16 +156,14 @@ function opticalDiagnostic(prefix, row, sfp) {
   if (!sfpPresent(sfp.a0, sfp.a2)) {
     setElementContent(cells.low, OPTICAL_NOT_FITTED);
     setElementContent(cells.high, OPTICAL_NOT_FITTED);
-    cells.lamp.className = STATUS_OFF;
+    applyTranslation(cells.lamp, { class: STATUS_OFF, tooltip: "No transceiver fitted" });
     return { innerHTML: OPTICAL_NOT_FITTED };
   }
   var value = sfpValue(row.kind, sfp.a0, sfp.a2);
   var limits = sfpThresholds(row.kind, sfp.a0, sfp.a2);
   setElementContent(cells.low, opticalLimitText(row, limits.lowAlarm));
   setElementContent(cells.high, opticalLimitText(row, limits.highAlarm));
-  var limitsKnown = [limits.highAlarm, limits.lowAlarm, limits.highWarning, limits.lowWarning]
-    .every(function (limit) { return !Number.isNaN(limit); });
-  cells.lamp.className = limitsKnown ? sfpStatusClass(value, limits) : STATUS_OFF;
+  applyTranslation(cells.lamp, judgedLamp(row.name, row.form, value, limits, true));
   return { innerHTML: opticalValueText(row, value) };
 }
 

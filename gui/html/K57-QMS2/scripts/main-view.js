@@ -150,33 +150,44 @@ function biasThresholds(a0Page, a2Page) {
     highWarning: limit(sfpA2_HIGH_WARNING), lowWarning: limit(sfpA2_LOW_WARNING) };
 }
 
-// How each optical row reads its channel: the value, its limits, and how both are shown.
+// How each optical row reads its channel: the value, its limits, and how both are shown; the
+// lamp's tooltip calls the value `name` and shows it in the measuredText form `form`.
 var OPTICAL_ROWS = {
   temperature: {
+    name: "Temperature",
+    form: "temperature",
     value: function (c) { return sfpTemperature(c.a0, c.a2); },
     limits: function (c) { return sfpThresholds("temperature", c.a0, c.a2); },
     text: function (value) { return isNumber(value) ? value.toFixed(1) : NO_DATA; },
     limit: function (value) { return Math.round(value) + "°C"; }
   },
   voltage: {
+    name: "Supply voltage",
+    form: "voltage",
     value: function (c) { return sfpVoltage(c.a0, c.a2); },
     limits: function (c) { return sfpThresholds("voltage", c.a0, c.a2); },
     text: function (value) { return isNumber(value) ? (value >= 0 ? "+" : "") + value.toFixed(1) : NO_DATA; },
     limit: function (value) { return Math.round(value) + "V"; }
   },
   txPower: {
+    name: "Tx power",
+    form: "power",
     value: function (c) { return getTxPower(c.a0, c.a2); },
     limits: function (c) { return sfpThresholds("txPower", c.a0, c.a2); },
     text: powerText,
     limit: dBmLimit
   },
   rxPower: {
+    name: "Rx power",
+    form: "power",
     value: function (c) { return getRxPower(c.a0, c.a2); },
     limits: function (c) { return sfpThresholds("rxPower", c.a0, c.a2); },
     text: powerText,
     limit: dBmLimit
   },
   bias: {
+    name: "Tx bias",
+    form: "current",
     value: function (c) { return biasMa(c.a0, c.a2, getRegisterValue(c.a2, sfpA2_BIAS, short, "big")); },
     limits: function (c) { return biasThresholds(c.a0, c.a2); },
     text: function (value) { return isNumber(value) ? value.toFixed(2) : NO_DATA; },
@@ -184,12 +195,13 @@ var OPTICAL_ROWS = {
   }
 };
 
-// What an optical row shows: { value, low, high, lamp } texts and class. The first channel's
+// What an optical row shows: { value, low, high } texts and its lamp. The first channel's
 // absence makes every optical row "N/A", the second channel's included.
 function opticalRow(kind, channel, limitFormat) {
   var row = OPTICAL_ROWS[kind];
   if (channelAbsent(OPTICAL_CHANNELS.first)) {
-    return { value: NOT_APPLICABLE, low: NOT_APPLICABLE, high: NOT_APPLICABLE, lamp: STATUS_OFF };
+    return { value: NOT_APPLICABLE, low: NOT_APPLICABLE, high: NOT_APPLICABLE,
+      lamp: { class: STATUS_OFF, tooltip: "No transceiver fitted" } };
   }
   if (!channelCached(channel)) {
     return null;
@@ -201,7 +213,7 @@ function opticalRow(kind, channel, limitFormat) {
     value: row.text(value),
     low: finiteLimit(limits.lowAlarm, format),
     high: finiteLimit(limits.highAlarm, format),
-    lamp: sfpStatusClass(value, limits)
+    lamp: judgedLamp(row.name, row.form, value, limits, true)
   };
 }
 
@@ -220,7 +232,7 @@ function opticalElements(key, kind, channel, limitFormat) {
     cell(key, function (row) { return { innerHTML: row.value }; }),
     cell(key + "_low", function (row) { return { innerHTML: row.low }; }),
     cell(key + "_high", function (row) { return { innerHTML: row.high }; }),
-    cell(key + "_status", function (row) { return { class: row.lamp }; })
+    cell(key + "_status", function (row) { return row.lamp; })
   ];
 }
 
@@ -274,13 +286,15 @@ function lampElement(id, lampClass) {
   return { id: id, translate: function () { return isPageCached(idata) ? { class: lampClass() } : {}; } };
 }
 
-function measuredElements(key, value, highAlarm, lowAlarm, text) {
+// A measured value and its lamp; `name` and `form` (measuredText) are the lamp tooltip's.
+function measuredElements(key, name, form, value, highAlarm, lowAlarm, text) {
   return [
     { id: key, translate: function () { return isPageCached(tdata) ? { innerHTML: text(value()) } : {}; } },
     {
       id: key + "_status",
       translate: function () {
-        return isPageCached(tdata) ? { class: getStatusClass(value(), highAlarm, lowAlarm, highAlarm, lowAlarm, false) } : {};
+        var limits = { highAlarm: highAlarm, lowAlarm: lowAlarm };
+        return isPageCached(tdata) ? judgedLamp(name, form, value(), limits, false) : {};
       }
     }
   ];
@@ -297,11 +311,11 @@ function switchElement(id, register, mask) {
 // What every card type shows: measurements, video, switches and LEDs.
 function cardElements() {
   return [].concat(
-    measuredElements("input_voltage", function () { return inputVolts(telemetryCount(t_INPUT_VOLTAGE)); },
+    measuredElements("input_voltage", "Input voltage", "voltage", function () { return inputVolts(telemetryCount(t_INPUT_VOLTAGE)); },
       QMS_INPUT_VOLTAGE_HIGH, QMS_INPUT_VOLTAGE_LOW, twoDecimals("V")),
-    measuredElements("reference_voltage", function () { return referenceVolts(telemetryCount(t_REFERENCE_VOLTAGE)); },
+    measuredElements("reference_voltage", "Reference voltage", "voltage", function () { return referenceVolts(telemetryCount(t_REFERENCE_VOLTAGE)); },
       QMS_REFERENCE_VOLTAGE_HIGH, QMS_REFERENCE_VOLTAGE_LOW, twoDecimals("")),
-    measuredElements("chip_temperature", function () { return chipDegrees(telemetryCount(t_CHIP_TEMPERATURE)); },
+    measuredElements("chip_temperature", "Chip temperature", "temperature", function () { return chipDegrees(telemetryCount(t_CHIP_TEMPERATURE)); },
       QMS_CHIP_TEMPERATURE_HIGH, QMS_CHIP_TEMPERATURE_LOW, twoDecimals("°C")),
     [
       lampElement("video1_status", function () { return ledClass(i_HEADER_LEDS, LED_J7_8_VIDEO1, STATUS_GOOD); }),

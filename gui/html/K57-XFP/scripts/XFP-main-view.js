@@ -63,8 +63,9 @@ function numberText(value) {
   return isNumber(value) ? String(value) : NO_DATA;
 }
 
-function alarmClass(value, high, low) {
-  return getStatusClass(value, high, low, high, low, false);
+// The lamp of a value with alarm limits only; `name` and `form` (measuredText) are its tooltip's.
+function alarmLamp(name, form, value, high, low) {
+  return judgedLamp(name, form, value, { highAlarm: high, lowAlarm: low }, false);
 }
 
 function xfpElement(id, translate) {
@@ -79,7 +80,8 @@ function xfpDisplayElements() {
   return [
     textElement("xfp_core_temperature", function () { return numberText(infoByte(xfp_CORE_TEMPERATURE)); }),
     xfpElement("xfp_core_temperature_status", function () {
-      return { class: alarmClass(infoByte(xfp_CORE_TEMPERATURE), XFP_TEMPERATURE_ALARM_HIGH, XFP_TEMPERATURE_ALARM_LOW) };
+      return alarmLamp("Core temperature", "temperature", infoByte(xfp_CORE_TEMPERATURE),
+        XFP_TEMPERATURE_ALARM_HIGH, XFP_TEMPERATURE_ALARM_LOW);
     }),
     textElement("xfp_rx_power", function () { return xfpPowerText(infoWord(xfp_RX_POWER)); }),
     textElement("xfp_tx_power", function () { return xfpPowerText(infoWord(xfp_TX_POWER)); }),
@@ -87,7 +89,8 @@ function xfpDisplayElements() {
     textElement("xfp_pump_current", function () { return numberText(xfpPointValue(xfp_PUMP_CURRENT)); }),
     textElement("xfp_rail_voltage", function () { return numberText(xfpPointValue(xfp_RAIL_VOLTAGE)); }),
     xfpElement("xfp_rail_voltage_status", function () {
-      return { class: alarmClass(xfpPointValue(xfp_RAIL_VOLTAGE), XFP_RAIL_ALARM_HIGH, XFP_RAIL_ALARM_LOW) };
+      return alarmLamp("Rail voltage", "voltage", xfpPointValue(xfp_RAIL_VOLTAGE), XFP_RAIL_ALARM_HIGH,
+        XFP_RAIL_ALARM_LOW);
     }),
     textElement("xfp_reset_cause", function () { return numberText(infoWord(xfp_RESET_CAUSE)); }),
     textElement("xfp_vendor_name", function () { return xfpIdentityText(xfp_VENDOR_NAME); }),
