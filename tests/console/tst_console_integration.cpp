@@ -212,8 +212,7 @@ TEST_F(ConsoleTest, APortGivenUpAndChosenAgainAtOnceIsOpen)
     openPort(device, comName(40));
     const auto reopened = recorder().next(
         [device](const Recorded& message) {
-            return ofType(MsgPortStatus, device)(message)
-                && message.as<PortStatusMessage>().open;
+            return ofType(MsgPortStatus, device)(message) && message.as<PortStatusMessage>().open;
         },
         std::chrono::seconds(30));
     ASSERT_TRUE(reopened) << "the port chosen again stays closed";
