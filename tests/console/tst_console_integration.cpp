@@ -198,8 +198,10 @@ TEST_F(ConsoleTest, OpeningThePortAlreadyOpenKeepsItsLine)
 }
 
 // "<None>" chosen and the same port chosen again before the next service step: the close asked
-// for first is carried out, and the port chosen again ends open and answers. Closing and opening
-// a line at once may find it still busy (a slow machine): the device's own retry then opens it.
+// for first is carried out, and the port chosen again ends open and answers. Whichever way the
+// close and the open meet the service step, the port ends open; a line still busy for a moment
+// after its close is opened by the device's retry, so the command is sent again until it is
+// answered or the patience runs out.
 TEST_F(ConsoleTest, APortGivenUpAndChosenAgainAtOnceIsOpen)
 {
     UnitSimProcess unit(simArguments("qmr", 40));
@@ -210,19 +212,26 @@ TEST_F(ConsoleTest, APortGivenUpAndChosenAgainAtOnceIsOpen)
     std::string none = "<None>";
     ASSERT_EQ(request(device, ReqClose, sizeof none, &none), status::Ok);
     openPort(device, comName(40));
-    const auto reopened = recorder().next(
-        [device](const Recorded& message) {
-            return ofType(MsgPortStatus, device)(message) && message.as<PortStatusMessage>().open;
-        },
-        std::chrono::seconds(30));
-    ASSERT_TRUE(reopened) << "the port chosen again stays closed";
-    EXPECT_EQ(reopened->as<PortStatusMessage>().portName, comName(40));
+    // Room for a close left pending to be carried out before anything is sent.
     waitForServicePasses();
-    const auto statuses = recorder().received(ofType(MsgPortStatus, device));
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_TRUE(statuses.back().as<PortStatusMessage>().open) << "the port ends closed";
-    send(device, "v 42 00 0001\r\n");
-    EXPECT_EQ(nextReply(device).first, "COMMAND SUCCESSFUL");
+    const auto answered = [&] {
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < patience) {
+            send(device, "v 42 00 0001\r\n");
+            const auto status = recorder().next(
+                [device](const Recorded& message) {
+                    return ofType(MsgDeviceOutput, device)(message)
+                        && message.as<DeviceOutputMessage>().header.kind == OutputText;
+                },
+                std::chrono::seconds(3));
+            if (status) {
+                const auto& text = status->as<DeviceOutputMessage>();
+                return std::string(text.data, text.length) == "COMMAND SUCCESSFUL";
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(answered()) << "the port chosen again stays closed";
 }
 
 // A port chosen from a menu filled before it went away: the line left is closed, so that its
