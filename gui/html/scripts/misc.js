@@ -420,8 +420,8 @@ function judgedLamp(name, kind, value, limits, warnings) {
   if (checks.some(function (check) { return !isNumber(limits[check.limit]); })) {
     return { class: STATUS_OFF, tooltip: reading + ": its limits are not known" };
   }
-  var className = warnings ? sfpStatusClass(value, limits) : measuredClass(value, limits);
   var crossed = crossedLimit(value, limits, warnings);
+  var className = limitLampClass(crossed);
   if (crossed) {
     return { class: className,
       tooltip: reading + ": " + crossedLimitText(crossed, value, limits[crossed.limit], kind) };
